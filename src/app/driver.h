@@ -1,0 +1,32 @@
+// The program driver: the course of a run from its command line to its end.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/run.h"
+
+namespace tarnwick {
+
+/// What the command line asks for.
+enum class Mode { usage, make, check };
+
+/// The command tail of a platform that passes separate arguments: each argument after the
+/// program's name, with one space before it.
+std::string command_tail(const std::vector<std::string>& arguments);
+
+/// The command text: the tail without its leading spaces, a to z upper-cased.
+std::string command_text(std::string_view tail);
+
+/// "-M" makes, "-C" checks, anything else shows the usage screen.
+Mode select_mode(std::string_view text);
+
+/// Runs the rebuild and/or check of the tail's mode, with `run.console` already attached.
+/// Returns the exit status.
+int run_program(Run& run, std::string_view tail);
+
+/// load_uploads, then scan_duplicates; ends the run.
+[[noreturn]] void check_phase(Run& run);
+
+}  // namespace tarnwick

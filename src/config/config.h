@@ -1,0 +1,39 @@
+// The configuration file TARNWICK.CFG and the Settings record it fills.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/text_file.h"
+
+namespace tarnwick {
+
+/// The configuration file's name, looked up in the current directory.
+inline constexpr std::string_view kConfigFileName = "TARNWICK.CFG";
+
+/// The most FILE_AREA lines a configuration may hold.
+inline constexpr std::size_t kMaxFileAreas = 100;
+
+/// The value stored for a setting line that holds no space.
+inline constexpr std::string_view kValueError = "*Error in processing\\";
+
+/// The run's settings; every value is upper-case, and each starts empty.
+struct Settings {
+  std::vector<std::string> file_areas;  ///< directory prefixes, in file order
+  std::string upload_area;              ///< directory prefix of the upload area
+  std::string file_index;               ///< path of the index file
+  std::string dup_log;                  ///< path of the activity log
+  std::string max_log;                  ///< path of the board's own log
+};
+
+/// The value of a normalised setting line: what follows its first space, leading spaces
+/// removed; kValueError when the line holds no space.
+std::string_view extract_value(std::string_view line);
+
+/// Fills `settings` from the configuration file `name`. Returns false, touching nothing,
+/// when the file does not exist; a 101st FILE_AREA line raises 9.
+bool read_config(OpenFiles& files, Settings& settings, std::string_view name = kConfigFileName);
+
+}  // namespace tarnwick

@@ -1,0 +1,27 @@
+// Building the index from the area listings.
+#include "dupe/index_builder.h"
+
+#include "dupe/listing.h"
+
+namespace tarnwick {
+
+void build_index(OpenFiles& files, ActivityLog& log, std::string_view file_index,
+                 const std::vector<std::string>& file_areas) {
+  const FileHandle index = free_handle(files);
+  open_file(files, file_index, index, OpenMode::writing);
+  for (const std::string& prefix : file_areas) {
+    const std::string path = listing_path(prefix);
+    if (file_exists(path)) {
+      const FileHandle listing = free_handle(files);
+      open_file(files, path, listing, OpenMode::reading);
+      for_each_line(files, listing, [&](const std::string& line) {
+        if (is_entry_line(line)) write_line(files, index, first_word(line));
+      });
+      close_file(files, listing);
+    }
+    log_line(files, log, {"Building Index - Used ", prefix, kListingName});
+  }
+  close_file(files, index);
+}
+
+}  // namespace tarnwick

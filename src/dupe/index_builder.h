@@ -1,0 +1,19 @@
+// The index builder: the name of every file listed in the board's areas, one per line, in
+// area order and then listing order.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/activity_log.h"
+#include "io/text_file.h"
+
+namespace tarnwick {
+
+/// Writes the index file anew from the listing of every area in `file_areas`, with one
+/// "Building Index - Used " line per area. Streams: nothing is held in memory.
+void build_index(OpenFiles& files, ActivityLog& log, std::string_view file_index,
+                 const std::vector<std::string>& file_areas);
+
+}  // namespace tarnwick

@@ -1,0 +1,31 @@
+// The duplicate scan: every index line whose key equals an upload name reports that
+// upload, followed by the board-log lines that mention it.
+#pragma once
+
+#include <string_view>
+
+#include "dupe/uploads.h"
+#include "io/activity_log.h"
+#include "io/text_file.h"
+
+namespace tarnwick {
+
+/// How the scan ended; both ways have written the End line and closed the activity log.
+enum class ScanEnd {
+  finished,       ///< the whole index was read
+  index_missing,  ///< the index file does not exist
+};
+
+/// Walks the index file `file_index` once and reports every upload whose name equals an
+/// index line's key, each report followed by its excerpts of the board log `max_log`.
+/// Ends with the End line.
+ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& uploads,
+                        std::string_view file_index, std::string_view max_log,
+                        std::string_view dup_log);
+
+/// The excerpt of a board-log line for a name whose first occurrence starts at byte
+/// `at` (counting from 0): the line up to and including the first space from there on,
+/// or the whole line when no space follows.
+std::string_view excerpt_of(std::string_view line, std::size_t at);
+
+}  // namespace tarnwick

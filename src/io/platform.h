@@ -1,0 +1,72 @@
+// The POSIX layer under the text files: how names become paths on a case-sensitive file
+// system, how files are opened, read, written and closed, how the platform's refusals
+// become failure codes, and the local clock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+
+/// How a text file is opened.
+enum class OpenMode { reading, writing, appending };
+
+/// What tells two open files apart on the platform, whatever their names' spelling.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+/// 52 for an empty name, 64 for a name that breaks the naming rules, else 0.
+int check_file_name(std::string_view name);
+
+/// Turns a name as the system forms it into a path on disk: a backslash separates
+/// directories, and each part is matched exactly, else without regard to the case of a to z
+/// (the first match in byte order). A last part that matches nothing keeps its spelling.
+/// Returns 0, or 76 when a directory part does not exist.
+int resolve_path(std::string_view name, std::string& path);
+
+/// True when `name` resolves to something other than a directory that opens read-only.
+bool platform_file_exists(std::string_view name);
+
+/// The identity of the file at `path`; false when there is none.
+bool platform_identity(const std::string& path, FileIdentity& id);
+
+/// An open platform file.
+struct PlatformFile {
+  int fd = -1;
+  FileIdentity id;
+};
+
+/// Opens `path` in `mode` (creating it for writing and appending; emptying it for writing;
+/// for appending, placing the position where new text goes). Returns 0 or a failure code.
+int platform_open(const std::string& path, OpenMode mode, PlatformFile& file);
+
+/// Reads up to n bytes. Returns the count (0 at the end of the data) or -code on a failure.
+long platform_read(int fd, char* buffer, std::size_t n);
+
+/// Writes all n bytes, retrying short writes. Returns 0 or a failure code (61, 70, 75).
+int platform_write(int fd, const char* data, std::size_t n);
+
+/// Puts the position back at the first byte. Returns 0 or a failure code.
+int platform_rewind(int fd);
+
+/// Closes the file. Returns 0 or a failure code (61, 75).
+int platform_close(int fd);
+
+/// True when the descriptor is a terminal.
+bool is_terminal(int fd);
+
+/// A reading of the local clock, to the hundredth of a second.
+struct ClockReading {
+  int year = 1980, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+/// The local date and time now.
+ClockReading read_local_clock();
+
+}  // namespace tarnwick

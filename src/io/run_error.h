@@ -1,0 +1,56 @@
+// Failures of a run: the numbered RunError that every layer raises, and the switch
+// that says whether the fault trap at the top of the run is armed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+
+/// The failure codes the system raises. Each one carries a fixed message.
+enum ErrorCode : int {
+  kIllegalFunctionCall = 5,
+  kOutOfMemory = 7,
+  kSubscriptOutOfRange = 9,
+  kOutOfStringSpace = 14,
+  kBadFileNameOrNumber = 52,
+  kFileNotFound = 53,
+  kBadFileMode = 54,
+  kFileAlreadyOpen = 55,
+  kDiskFull = 61,
+  kInputPastEndOfFile = 62,
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kPermissionDenied = 70,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+/// A failure: a code below 256 and the message that belongs to it. Thrown, never returned.
+struct RunError {
+  int code = 0;
+  std::string message;
+};
+
+/// The fixed message of a code; "Unprintable error" for a code without one.
+std::string_view error_message(int code);
+
+/// A RunError for `code` with its fixed message.
+RunError run_error(int code);
+
+/// Throws run_error(code).
+[[noreturn]] void raise(int code);
+
+/// Whether a failure raised now goes to the fault trap's handler. Both flags start false.
+struct FaultTrap {
+  bool armed = false;
+  bool handler_running = false;
+};
+
+/// Switches the fault trap on.
+inline void arm_fault_trap(FaultTrap& trap) { trap.armed = true; }
+
+/// Switches the fault trap off.
+inline void disarm_fault_trap(FaultTrap& trap) { trap.armed = false; }
+
+}  // namespace tarnwick

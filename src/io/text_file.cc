@@ -1,0 +1,242 @@
+// The table of open files and the line rules.
+#include "io/text_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "io/run_error.h"
+#include "io/text.h"
+
+namespace tarnwick {
+namespace {
+
+constexpr char kCarriageReturn = 13;
+constexpr char kLineFeed = 10;
+constexpr char kEndOfFileMark = 26;
+constexpr int kNoByte = -1;
+
+OpenFile& entry(OpenFiles& files, FileHandle handle) {
+  if (handle < 1 || handle > kMaxHandle || !files.slots[static_cast<std::size_t>(handle)]) {
+    raise(kBadFileNameOrNumber);
+  }
+  return *files.slots[static_cast<std::size_t>(handle)];
+}
+
+// The bytes that stop a run of ordinary line text.
+struct StopBytes {
+  bool stop[256] = {};
+  constexpr StopBytes() {
+    stop[0] = stop[static_cast<unsigned char>(kLineFeed)] = true;
+    stop[static_cast<unsigned char>(kCarriageReturn)] = true;
+    stop[static_cast<unsigned char>(kEndOfFileMark)] = true;
+  }
+};
+constexpr StopBytes kStopBytes;
+
+// The first block is read whole (up to the buffer's size), since it decides whether the
+// file ends its lines with a line feed alone.
+bool refill(OpenFile& f) {
+  if (f.data_exhausted) return false;
+  std::size_t got = 0;
+  do {
+    const long n = platform_read(f.platform.fd, f.buffer.get() + got, kFileBufferSize - got);
+    if (n < 0) raise(static_cast<int>(-n));
+    if (n == 0) {
+      f.data_exhausted = true;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  } while (!f.filled_once && got < kFileBufferSize);
+  if (!f.filled_once) {
+    f.filled_once = true;
+    const char* b = f.buffer.get();
+    f.line_feed_ends = std::memchr(b, kLineFeed, got) != nullptr &&
+                       std::memchr(b, kCarriageReturn, got) == nullptr;
+  }
+  f.pos = 0;
+  f.fill = got;
+  return got > 0;
+}
+
+int peek(OpenFile& f) {
+  if (f.pos == f.fill && !refill(f)) return kNoByte;
+  return static_cast<unsigned char>(f.buffer[f.pos]);
+}
+
+void append_line_text(std::string& line, const char* from, std::size_t n) {
+  if (line.size() + n > kMaxTextLength) raise(kIllegalFunctionCall);
+  try {
+    line.append(from, n);
+  } catch (const std::bad_alloc&) {
+    raise(kOutOfStringSpace);
+  }
+}
+
+// Hands the buffered text to the platform. A write the platform did not take whole closes
+// the file and frees its handle before the failure is raised.
+void flush(OpenFiles& files, FileHandle handle, OpenFile& f) {
+  if (f.fill == 0) return;
+  const int code = platform_write(f.platform.fd, f.buffer.get(), f.fill);
+  f.fill = 0;
+  if (code == kDiskFull) {
+    platform_close(f.platform.fd);
+    files.slots[static_cast<std::size_t>(handle)].reset();
+  }
+  if (code != 0) raise(code);
+}
+
+}  // namespace
+
+bool file_exists(std::string_view name) { return platform_file_exists(name); }
+
+FileHandle free_handle(const OpenFiles& files) {
+  for (FileHandle h = 1; h <= kMaxHandle; ++h) {
+    if (!files.slots[static_cast<std::size_t>(h)]) return h;
+  }
+  return 0;
+}
+
+bool is_open(const OpenFiles& files, FileHandle handle) {
+  return handle >= 1 && handle <= kMaxHandle && files.slots[static_cast<std::size_t>(handle)];
+}
+
+void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenMode mode) {
+  if (const int code = check_file_name(name); code != 0) raise(code);
+  if (handle < 1 || handle > kMaxHandle) raise(kBadFileNameOrNumber);
+  if (is_open(files, handle)) raise(kFileAlreadyOpen);
+  std::string path;
+  const int resolved = resolve_path(name, path);
+  if (mode != OpenMode::reading && resolved == 0) {
+    FileIdentity id;
+    if (platform_identity(path, id)) {
+      for (const auto& other : files.slots) {
+        if (other && other->platform.id == id) raise(kFileAlreadyOpen);
+      }
+    }
+  }
+  if (resolved != 0) raise(resolved);
+  std::unique_ptr<OpenFile> f;
+  try {
+    f = std::make_unique<OpenFile>();
+    f->buffer = std::make_unique<char[]>(kFileBufferSize);
+  } catch (const std::bad_alloc&) {
+    raise(kOutOfMemory);
+  }
+  f->mode = mode;
+  if (const int code = platform_open(path, mode, f->platform); code != 0) raise(code);
+  files.slots[static_cast<std::size_t>(handle)] = std::move(f);
+}
+
+void read_line(OpenFiles& files, FileHandle handle, std::string& line) {
+  OpenFile& f = entry(files, handle);
+  if (f.mode != OpenMode::reading || f.end_state) raise(kInputPastEndOfFile);
+  const int first = peek(f);
+  if (first == kNoByte || first == kEndOfFileMark) {
+    f.end_state = true;
+    raise(kInputPastEndOfFile);
+  }
+  line.clear();
+  bool after_text_line_feed = false;  // the last byte taken was a line feed within the line
+  for (;;) {
+    if (f.pos == f.fill && !refill(f)) {
+      f.end_state = true;
+      return;
+    }
+    const char* begin = f.buffer.get() + f.pos;
+    const char* end = f.buffer.get() + f.fill;
+    const char* stop = begin;
+    while (stop != end && !kStopBytes.stop[static_cast<unsigned char>(*stop)]) ++stop;
+    if (stop != begin) {
+      append_line_text(line, begin, static_cast<std::size_t>(stop - begin));
+      f.pos += static_cast<std::size_t>(stop - begin);
+      after_text_line_feed = false;
+      continue;
+    }
+    const char c = *stop;
+    if (c == kEndOfFileMark) {
+      f.end_state = true;
+      return;
+    }
+    ++f.pos;
+    if (c == 0) {
+      after_text_line_feed = false;
+    } else if (c == kLineFeed) {
+      if (f.line_feed_ends) return;
+      append_line_text(line, &c, 1);
+      after_text_line_feed = true;
+    } else if (after_text_line_feed && !f.line_feed_ends) {
+      append_line_text(line, &c, 1);  // a carriage return right after a text line feed
+      after_text_line_feed = false;
+    } else {
+      if (peek(f) == kLineFeed) ++f.pos;
+      return;
+    }
+  }
+}
+
+std::string read_line(OpenFiles& files, FileHandle handle) {
+  std::string line;
+  read_line(files, handle, line);
+  return line;
+}
+
+bool at_end(OpenFiles& files, FileHandle handle) {
+  OpenFile& f = entry(files, handle);
+  if (f.mode != OpenMode::reading) raise(kBadFileMode);
+  if (f.end_state) return true;
+  const int next = peek(f);
+  if (next == kNoByte || next == kEndOfFileMark) f.end_state = true;
+  return f.end_state;
+}
+
+void rewind(OpenFiles& files, FileHandle handle) {
+  OpenFile& f = entry(files, handle);
+  if (const int code = platform_rewind(f.platform.fd); code != 0) raise(code);
+  f.fill = f.pos = 0;
+  f.data_exhausted = false;
+  f.end_state = false;
+}
+
+void write_text(OpenFiles& files, FileHandle handle, std::string_view text) {
+  OpenFile& f = entry(files, handle);
+  if (f.mode == OpenMode::reading) raise(kBadFileMode);
+  while (!text.empty()) {
+    if (f.fill == kFileBufferSize) flush(files, handle, f);
+    const std::size_t n = std::min(text.size(), kFileBufferSize - f.fill);
+    std::memcpy(f.buffer.get() + f.fill, text.data(), n);
+    f.fill += n;
+    text.remove_prefix(n);
+  }
+}
+
+void write_line(OpenFiles& files, FileHandle handle, std::string_view text) {
+  write_text(files, handle, text);
+  write_text(files, handle, "\r\n");
+}
+
+void close_file(OpenFiles& files, FileHandle handle) {
+  if (!is_open(files, handle)) return;
+  std::unique_ptr<OpenFile> f = std::move(files.slots[static_cast<std::size_t>(handle)]);
+  int code = 0;
+  if (f->mode != OpenMode::reading && f->fill > 0) {
+    code = platform_write(f->platform.fd, f->buffer.get(), f->fill);
+  }
+  const int closed = platform_close(f->platform.fd);
+  if (code == 0) code = closed;
+  if (code != 0) raise(code);
+}
+
+void close_all(OpenFiles& files) {
+  int first = 0;
+  for (FileHandle h = 1; h <= kMaxHandle; ++h) {
+    try {
+      close_file(files, h);
+    } catch (const RunError& e) {
+      if (first == 0) first = e.code;
+    }
+  }
+  if (first != 0) raise(first);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,94 @@
+// Text files: the table of open files addressed by handles 1 to 255, opening in three
+// modes, reading by the line rules, writing with CR LF line ends, and closing.
+//
+// Line rules: a carriage return ends a line (a line feed right after it belongs to that
+// line end); a byte 0 is dropped; the end-of-file mark (code 26) ends the readable data.
+// A line feed is ordinary text, and so is a carriage return right after such a line feed,
+// except in a file whose first 64 KiB hold a line feed and no carriage return at all:
+// there a line feed ends a line too.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "io/platform.h"
+
+namespace tarnwick {
+
+/// Names one open file: 1 to 255.
+using FileHandle = int;
+inline constexpr FileHandle kMaxHandle = 255;
+
+/// One entry of the table of open files.
+struct OpenFile {
+  OpenMode mode = OpenMode::reading;
+  PlatformFile platform;
+  std::unique_ptr<char[]> buffer;
+  std::size_t fill = 0;       // bytes held in the buffer
+  std::size_t pos = 0;        // next byte to take (reading)
+  bool data_exhausted = false;  // the platform has no more bytes (reading)
+  bool end_state = false;     // nothing more is read until a rewind
+  bool filled_once = false;   // the first block has been read and the line ends decided
+  bool line_feed_ends = false;  // the file ends its lines with a line feed alone
+};
+
+/// The table of open files, keyed by handle.
+struct OpenFiles {
+  std::array<std::unique_ptr<OpenFile>, kMaxHandle + 1> slots;
+};
+
+/// Bytes each open file buffers; the first read block decides the line ends.
+inline constexpr std::size_t kFileBufferSize = 64 * 1024;
+
+/// True when `name` names a file that can be opened for reading. Raises nothing.
+bool file_exists(std::string_view name);
+
+/// The lowest handle that no open file uses; 0 when all 255 are in use.
+FileHandle free_handle(const OpenFiles& files);
+
+/// True when `handle` names an open file.
+bool is_open(const OpenFiles& files, FileHandle handle);
+
+/// Opens `name` under `handle`. Raises 52, 53, 55, 64, 67, 70, 75, 76 or 7.
+void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenMode mode);
+
+/// Reads the next line into `line`, without its line end. Raises 52, 62, 5, 70, 75.
+void read_line(OpenFiles& files, FileHandle handle, std::string& line);
+
+/// The next line, without its line end. Raises as the form above.
+std::string read_line(OpenFiles& files, FileHandle handle);
+
+/// True when no further line can be read. Raises 52, 54, 70, 75.
+bool at_end(OpenFiles& files, FileHandle handle);
+
+/// Back to the first byte, end state cleared. Raises 52.
+void rewind(OpenFiles& files, FileHandle handle);
+
+/// Writes `text` with no line end. Raises 52, 54, 61, 70, 75.
+void write_text(OpenFiles& files, FileHandle handle, std::string_view text);
+
+/// Writes `text` and a carriage return and line feed. Raises as write_text.
+void write_line(OpenFiles& files, FileHandle handle, std::string_view text);
+
+/// Writes out what is buffered and closes; nothing for a handle not in use. Raises 61, 70,
+/// 75; the file is closed and its handle free even then.
+void close_file(OpenFiles& files, FileHandle handle);
+
+/// Closes every open file; raises the first failure after all are closed.
+void close_all(OpenFiles& files);
+
+/// Calls `handle_line` for every line of an open file, testing for the end before each
+/// read, so a file that holds no line gives none.
+template <typename HandleLine>
+void for_each_line(OpenFiles& files, FileHandle handle, HandleLine&& handle_line) {
+  std::string line;
+  while (!at_end(files, handle)) {
+    read_line(files, handle, line);
+    handle_line(line);
+  }
+}
+
+}  // namespace tarnwick

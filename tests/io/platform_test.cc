@@ -1,0 +1,69 @@
+// Names on a case-sensitive file system: upper-case configured paths find the files.
+#include "io/platform.h"
+
+#include <gtest/gtest.h>
+
+#include "io/text_file.h"
+#include "test_util.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::ScratchDir;
+
+TEST(ResolvePath, FindsFilesWhateverTheirCase) {
+  ScratchDir dir;
+  dir.write("games/files.bbs", "x");
+  dir.write("Both/FILES.BBS", "upper");
+  dir.write("Both/Files.bbs", "exact");
+  dir.write("order/AB", "upper first");
+  dir.write("order/ab", "lower");
+  struct Case {
+    std::string name, resolved;
+  } cases[] = {
+      {"GAMES/Files.bbs", "games/files.bbs"},
+      {"GAMES\\FILES.BBS", "games/files.bbs"},
+      {"BOTH/Files.bbs", "Both/Files.bbs"},
+      {"ORDER/Ab", "order/AB"},
+      {"GAMES/NEW.IDX", "games/NEW.IDX"},
+      {"GAMES/", "games/"},
+  };
+  for (const Case& c : cases) {
+    std::string path;
+    EXPECT_EQ(resolve_path(dir.path(c.name), path), 0) << c.name;
+    EXPECT_EQ(path, dir.path(c.resolved)) << c.name;
+  }
+  std::string path;
+  EXPECT_EQ(resolve_path(dir.path("NONE/Files.bbs"), path), 76);
+  EXPECT_TRUE(file_exists(dir.path("GAMES\\Files.bbs")));
+}
+
+TEST(ResolvePath, CreatedFileKeepsItsFormedName) {
+  ScratchDir dir;
+  dir.make_dir("bbs");
+  OpenFiles files;
+  open_file(files, dir.path("BBS\\Dupe.Idx"), 1, OpenMode::writing);
+  close_all(files);
+  EXPECT_TRUE(dir.exists("bbs/Dupe.Idx"));
+  // Opened again under another spelling, the same file is found.
+  open_file(files, dir.path("BBS/DUPE.IDX"), 1, OpenMode::appending);
+  write_line(files, 1, "x");
+  close_all(files);
+  EXPECT_EQ(dir.read("bbs/Dupe.Idx"), "x\r\n");
+  EXPECT_FALSE(dir.exists("bbs/DUPE.IDX"));
+}
+
+TEST(CheckFileName, NamingRules) {
+  EXPECT_EQ(check_file_name(""), 52);
+  EXPECT_EQ(check_file_name("C:\\BBS\\X.LOG"), 0);
+  EXPECT_EQ(check_file_name("BBS/X:LOG"), 64);
+  EXPECT_EQ(check_file_name("1:X"), 64);
+  for (const char c : std::string("*?\"+,;<=>[]|")) {
+    EXPECT_EQ(check_file_name(std::string("A") + c), 64) << c;
+  }
+  EXPECT_EQ(check_file_name("A..B/C"), 0);
+  EXPECT_EQ(check_file_name(std::string(4096, 'a')), 64);
+}
+
+}  // namespace
+}  // namespace tarnwick

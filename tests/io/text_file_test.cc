@@ -1,0 +1,294 @@
+// Text files: the line rules, the handle table, opening, writing, appending and closing.
+#include "io/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "io/run_error.h"
+#include "test_util.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::ScratchDir;
+
+int error_of(auto&& call) {
+  try {
+    call();
+  } catch (const RunError& e) {
+    return e.code;
+  }
+  return 0;
+}
+
+struct TextFileTest : ::testing::Test {
+  ScratchDir dir;
+  OpenFiles files;
+  ~TextFileTest() override {
+    try {
+      close_all(files);
+    } catch (const RunError&) {
+    }
+  }
+
+  FileHandle open(const std::string& name, OpenMode mode) {
+    const FileHandle h = free_handle(files);
+    open_file(files, dir.path(name), h, mode);
+    return h;
+  }
+
+  // Every line of a file holding `bytes`, read while at_end is false.
+  std::vector<std::string> lines_of(const std::string& bytes) {
+    dir.write("f", bytes);
+    const FileHandle h = open("f", OpenMode::reading);
+    std::vector<std::string> lines;
+    for_each_line(files, h, [&](const std::string& line) { lines.push_back(line); });
+    close_file(files, h);
+    return lines;
+  }
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(TextFileTest, LineRules) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"no line end", "abc", {"abc"}},
+      {"CR LF", "abc\r\n", {"abc"}},
+      {"empty last line", "abc\r\n\r\n", {"abc", ""}},
+      {"lone CR, look-ahead kept", "abc\rdef", {"abc", "def"}},
+      {"LF inside a line", "abc\ndef\r\n", {"abc\ndef"}},
+      {"CR after a text LF", "abc\n\rdef\r\n", {"abc\n\rdef"}},
+      {"LF after the line end's LF", "abc\r\n\ndef\r\n", {"abc", "\ndef"}},
+      {"NUL dropped", std::string("a\0b\r\n", 5), {"ab"}},
+      {"mark after the last line", "abc\r\n\x1a", {"abc"}},
+      {"mark ends the data", "abc\x1a" "def\r\n", {"abc"}},
+      {"mark first", "\x1a" "abc\r\n", {}},
+      {"no bytes", "", {}},
+      {"blanks kept", "  \tx \r\n", {"  \tx "}},
+      {"LF alone ends lines", "abc\ndef\n", {"abc", "def"}},
+      {"LF alone, empty line", "abc\n\ndef", {"abc", "", "def"}},
+      {"LF alone, NUL and mark", std::string("a\0b\nc\x1a" "d\n", 8), {"ab", "c"}},
+      {"one CR keeps DOS rules", "abc\ndef\nxyz\r", {"abc\ndef\nxyz"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lines_of(c.bytes), c.lines) << c.what;
+}
+
+TEST_F(TextFileTest, LineEndsAcrossBlocks) {
+  // The CR is the last byte of the first block and its LF the first of the next.
+  const std::string a(32766, 'a'), b(32767, 'b');
+  EXPECT_EQ(lines_of(a + "\r\n" + b + "\r\nc"), (Lines{a, b, "c"}));
+}
+
+TEST_F(TextFileTest, CarriageReturnAfterFirst64KiBKeepsLineFeedRule) {
+  std::string bytes;
+  while (bytes.size() < kFileBufferSize) bytes += "x\n";
+  Lines expected(kFileBufferSize / 2, "x");
+  bytes += "y\r\nz\n";
+  expected.push_back("y");
+  expected.push_back("z");
+  EXPECT_EQ(lines_of(bytes), expected);
+}
+
+TEST_F(TextFileTest, LineLongerThanTextLimit) {
+  dir.write("f", std::string(32768, 'x') + "\r\n");
+  const FileHandle h = open("f", OpenMode::reading);
+  EXPECT_EQ(error_of([&] { read_line(files, h); }), kIllegalFunctionCall);
+}
+
+TEST_F(TextFileTest, EmptyFileReadPastEnd) {
+  for (const std::string bytes : {"", "\x1a"}) {
+    dir.write("f", bytes);
+    const FileHandle h = open("f", OpenMode::reading);
+    EXPECT_TRUE(at_end(files, h));
+    EXPECT_EQ(error_of([&] { read_line(files, h); }), kInputPastEndOfFile);
+    close_file(files, h);
+  }
+}
+
+TEST_F(TextFileTest, RewindReadsFirstLineAgain) {
+  dir.write("f", "one\r\ntwo\r\n");
+  const FileHandle h = open("f", OpenMode::reading);
+  EXPECT_EQ(read_line(files, h), "one");
+  EXPECT_EQ(read_line(files, h), "two");
+  EXPECT_TRUE(at_end(files, h));
+  EXPECT_EQ(error_of([&] { read_line(files, h); }), kInputPastEndOfFile);
+  rewind(files, h);
+  EXPECT_FALSE(at_end(files, h));
+  EXPECT_EQ(read_line(files, h), "one");
+}
+
+TEST_F(TextFileTest, HandleTable) {
+  EXPECT_EQ(free_handle(files), 1);
+  dir.write("a", "x");
+  const FileHandle one = open("a", OpenMode::reading);
+  const FileHandle two = open("a", OpenMode::reading);  // reading twice is allowed
+  EXPECT_EQ(one, 1);
+  EXPECT_EQ(two, 2);
+  EXPECT_EQ(free_handle(files), 3);
+  close_file(files, one);
+  EXPECT_EQ(free_handle(files), 1);
+  close_file(files, one);  // not in use: nothing happens
+  EXPECT_EQ(error_of([&] { open_file(files, dir.path("a"), two, OpenMode::reading); }),
+            kFileAlreadyOpen);
+  EXPECT_EQ(error_of([&] { open_file(files, dir.path("a"), 0, OpenMode::reading); }),
+            kBadFileNameOrNumber);
+  EXPECT_EQ(error_of([&] { open_file(files, dir.path("a"), 256, OpenMode::reading); }),
+            kBadFileNameOrNumber);
+  EXPECT_EQ(error_of([&] { read_line(files, 9); }), kBadFileNameOrNumber);
+  EXPECT_EQ(error_of([&] { write_text(files, 300, "x"); }), kBadFileNameOrNumber);
+}
+
+TEST_F(TextFileTest, ModesRefuseTheWrongOperation) {
+  dir.write("r", "x\r\n");
+  const FileHandle r = open("r", OpenMode::reading);
+  const FileHandle a = open("w", OpenMode::appending);
+  EXPECT_EQ(error_of([&] { write_line(files, r, "x"); }), kBadFileMode);
+  EXPECT_EQ(error_of([&] { read_line(files, a); }), kInputPastEndOfFile);
+  EXPECT_EQ(error_of([&] { at_end(files, a); }), kBadFileMode);
+}
+
+TEST_F(TextFileTest, SameFileOpenedForWritingTwice) {
+  dir.write("a", "keep\r\n");
+  open("a", OpenMode::reading);
+  // Another spelling of the same file is the same file.
+  EXPECT_EQ(error_of([&] {
+              open_file(files, dir.path("./a"), free_handle(files), OpenMode::writing);
+            }),
+            kFileAlreadyOpen);
+  EXPECT_EQ(dir.read("a"), "keep\r\n");
+}
+
+TEST_F(TextFileTest, WritingAndClosing) {
+  dir.write("w", "old content");
+  FileHandle h = open("w", OpenMode::writing);
+  close_file(files, h);
+  EXPECT_EQ(dir.read("w"), "");
+  h = open("w", OpenMode::writing);
+  write_text(files, h, "ab");
+  write_text(files, h, std::string("\0\x1a", 2));
+  write_line(files, h, "c");
+  write_line(files, h, "");
+  EXPECT_EQ(dir.read("w"), "");  // still buffered
+  close_file(files, h);
+  EXPECT_EQ(dir.read("w"), std::string("ab\0\x1a" "c\r\n\r\n", 9));
+}
+
+TEST_F(TextFileTest, LargeWritesReachTheFileWhole) {
+  const FileHandle h = open("w", OpenMode::writing);
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line = "line " + std::to_string(i);
+    write_line(files, h, line);
+    expected += line + "\r\n";
+  }
+  close_all(files);
+  EXPECT_EQ(dir.read("w"), expected);
+}
+
+TEST_F(TextFileTest, Appending) {
+  struct Case {
+    const char* what;
+    std::string before, after;
+  } cases[] = {
+      {"missing file", "", "new\r\n"},
+      {"plain end", "old\r\n", "old\r\nnew\r\n"},
+      {"mark at the end", "old\r\n\x1a", "old\r\nnew\r\n"},
+      {"mark with stale bytes after it", "old\r\n\x1astale", "old\r\nnew\r\n"},
+      {"mark before the last 128 bytes", "a\x1a" + std::string(200, 'b'),
+       "a\x1a" + std::string(200, 'b') + "new\r\n"},
+  };
+  for (const Case& c : cases) {
+    if (c.before.empty()) {
+      std::remove(dir.path("log").c_str());
+    } else {
+      dir.write("log", c.before);
+    }
+    const FileHandle h = open("log", OpenMode::appending);
+    write_line(files, h, "new");
+    close_file(files, h);
+    EXPECT_EQ(dir.read("log"), c.after) << c.what;
+  }
+}
+
+TEST_F(TextFileTest, FailureCodes) {
+  dir.make_dir("folder");
+  struct Case {
+    const char* what;
+    std::string name;
+    OpenMode mode;
+    int code;
+  } cases[] = {
+      {"missing file", dir.path("none"), OpenMode::reading, kFileNotFound},
+      {"missing folder, reading", dir.path("none/x"), OpenMode::reading, kPathNotFound},
+      {"missing folder, writing", dir.path("none/x"), OpenMode::writing, kPathNotFound},
+      {"missing folder, appending", dir.path("none/x"), OpenMode::appending, kPathNotFound},
+      {"folder as a file, reading", dir.path("folder"), OpenMode::reading, kPathFileAccessError},
+      {"folder as a file, writing", dir.path("folder"), OpenMode::writing, kPathFileAccessError},
+      {"empty name", "", OpenMode::reading, kBadFileNameOrNumber},
+      {"wildcard", dir.path("a*b"), OpenMode::writing, kBadFileName},
+      {"control character", dir.path("a\x01"), OpenMode::writing, kBadFileName},
+      {"colon", dir.path("a:b"), OpenMode::writing, kBadFileName},
+      {"part over 255 bytes", dir.path(std::string(256, 'n')), OpenMode::writing, kBadFileName},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(error_of([&] { open_file(files, c.name, 1, c.mode); }), c.code) << c.what;
+    EXPECT_FALSE(is_open(files, 1)) << c.what;
+  }
+}
+
+TEST_F(TextFileTest, ReadOnlyFileAppended) {
+  dir.write("log", "old\r\n");
+  ::chmod(dir.path("log").c_str(), 0444);
+  // Permission bits stop nothing for root; an immutable file stops root too.
+  const bool immutable = ::geteuid() == 0;
+  if (immutable && std::system(("chattr +i " + dir.path("log") + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "running as root where chattr +i is refused: no read-only file to try";
+  }
+  EXPECT_EQ(error_of([&] { open_file(files, dir.path("log"), 1, OpenMode::appending); }),
+            kPathFileAccessError);
+  EXPECT_EQ(error_of([&] { open_file(files, dir.path("log"), 1, OpenMode::writing); }),
+            kPathFileAccessError);
+  if (immutable) std::system(("chattr -i " + dir.path("log")).c_str());
+  EXPECT_EQ(dir.read("log"), "old\r\n");
+}
+
+TEST_F(TextFileTest, DiskFullClosesTheFile) {
+  const FileHandle h = free_handle(files);
+  open_file(files, "/dev/full", h, OpenMode::writing);
+  write_line(files, h, "text");
+  EXPECT_EQ(error_of([&] { close_file(files, h); }), kDiskFull);
+  EXPECT_FALSE(is_open(files, h));
+
+  open_file(files, "/dev/full", h, OpenMode::appending);
+  const std::string block(kFileBufferSize, 'x');
+  EXPECT_EQ(error_of([&] {
+              write_text(files, h, block);
+              write_text(files, h, "y");
+            }),
+            kDiskFull);
+  EXPECT_FALSE(is_open(files, h));
+  EXPECT_EQ(error_of([&] { write_text(files, h, "z"); }), kBadFileNameOrNumber);
+}
+
+TEST_F(TextFileTest, FileExists) {
+  dir.write("there", "x");
+  dir.make_dir("folder");
+  EXPECT_TRUE(file_exists(dir.path("there")));
+  EXPECT_FALSE(file_exists(dir.path("folder")));
+  EXPECT_FALSE(file_exists(""));
+  EXPECT_FALSE(file_exists(dir.path("none/there")));
+  EXPECT_TRUE(file_exists("/proc/version"));  // read-only to everyone
+}
+
+}  // namespace
+}  // namespace tarnwick
