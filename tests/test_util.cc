@@ -50,9 +50,13 @@ std::string ScratchDir::read(std::string_view name) const {
   return bytes.str();
 }
 
-bool ScratchDir::exists(std::string_view name) const { return fs::exists(path(name)); }
+bool ScratchDir::exists(std::string_view name) const {
+  return fs::exists(path(name));
+}
 
-void ScratchDir::make_dir(std::string_view name) const { fs::create_directories(path(name)); }
+void ScratchDir::make_dir(std::string_view name) const {
+  fs::create_directories(path(name));
+}
 
 Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& arguments) {
   std::string out_file = (fs::temp_directory_path() / "tarnwick-out-XXXXXX").string();
@@ -69,7 +73,8 @@ Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& argumen
   std::string program = TARNWICK_BINARY;
   argv.push_back(program.data());
   std::vector<std::string> copies = arguments;
-  for (std::string& a : copies) argv.push_back(a.data());
+  for (std::string& a : copies)
+    argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid;
   Ran ran;
@@ -95,7 +100,8 @@ std::string mask_stamps(std::string_view text) {
 
 std::string crlf(const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
+  for (const std::string& line : lines)
+    text += line + "\r\n";
   return text;
 }
 

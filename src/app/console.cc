@@ -16,11 +16,17 @@ namespace {
 constexpr std::uint8_t kBlank = ' ';
 constexpr std::size_t kStreamBufferSize = 64 * 1024;
 
-bool on_stream(const Console& c) { return c.output == ConsoleOutput::stream; }
+bool on_stream(const Console& c) {
+  return c.output == ConsoleOutput::stream;
+}
 
-bool is_tab_stop(int column) { return column > 1 && column < kScreenColumns && column % 8 == 1; }
+bool is_tab_stop(int column) {
+  return column > 1 && column < kScreenColumns && column % 8 == 1;
+}
 
-int wrap_column(int n) { return (std::max(n, 1) - 1) % kScreenColumns + 1; }
+int wrap_column(int n) {
+  return (std::max(n, 1) - 1) % kScreenColumns + 1;
+}
 
 void write_out(Console& c) {
   if (c.fd < 0) return;
@@ -47,14 +53,17 @@ void stream_end_line(Console& c) {
 void stream_byte(Console& c, std::uint8_t ch) {
   switch (ch) {
     case 10:
-    case 13: stream_end_line(c); return;
+    case 13:
+      stream_end_line(c);
+      return;
     case 7:
     case 11:
     case 12:
     case 28:
     case 29:
     case 30:
-    case 31: break;
+    case 31:
+      break;
     case 9:
       if (c.stream_column < 73) {
         c.stream_column = (c.stream_column + 7) / 8 * 8 + 1;
@@ -62,13 +71,17 @@ void stream_byte(Console& c, std::uint8_t ch) {
         c.stream_column = std::max(c.stream_column, kPendingWrap);
       }
       break;
-    default: ++c.stream_column; break;
+    default:
+      ++c.stream_column;
+      break;
   }
   const char byte = static_cast<char>(ch);
   emit(c, std::string_view(&byte, 1));
 }
 
-void blank_row(Console& c, int row) { c.cells[static_cast<std::size_t>(row - 1)].fill(kBlank); }
+void blank_row(Console& c, int row) {
+  c.cells[static_cast<std::size_t>(row - 1)].fill(kBlank);
+}
 
 void scroll_region_up(Console& c) {
   for (int r = c.top; r < c.bottom; ++r) {
@@ -95,20 +108,25 @@ void draw_glyph(Console& c, std::uint8_t ch) {
 
 void model_byte(Console& c, std::uint8_t ch) {
   switch (ch) {
-    case 7: sound_bell(c); break;
+    case 7:
+      sound_bell(c);
+      break;
     case 9:
       do {
         draw_glyph(c, kBlank);
       } while (!is_tab_stop(c.column) && c.column != kPendingWrap);
       break;
     case 10:
-    case 13: model_end_line(c); break;
+    case 13:
+      model_end_line(c);
+      break;
     case 11:
       c.row = c.top;
       c.column = 1;
       break;
     case 12:
-      for (int r = c.top; r <= c.bottom; ++r) blank_row(c, r);
+      for (int r = c.top; r <= c.bottom; ++r)
+        blank_row(c, r);
       c.row = c.top;
       c.column = 1;
       break;
@@ -140,7 +158,9 @@ void model_byte(Console& c, std::uint8_t ch) {
     case 31:
       if (c.row != c.bottom && c.row < kScreenRows) ++c.row;
       break;
-    default: draw_glyph(c, ch); break;
+    default:
+      draw_glyph(c, ch);
+      break;
   }
 }
 
@@ -158,7 +178,8 @@ void attach_console(Console& console, int fd) {
 
 void clear_screen(Console& console) {
   if (on_stream(console)) return;
-  for (int r = 1; r <= kScreenRows; ++r) blank_row(console, r);
+  for (int r = 1; r <= kScreenRows; ++r)
+    blank_row(console, r);
   console.top = 1;
   console.bottom = 24;
   console.row = console.column = 1;
@@ -198,11 +219,13 @@ void tab_to(Console& console, int n) {
   const int target = wrap_column(n);
   if (on_stream(console)) {
     if (console.stream_column > target) stream_end_line(console);
-    while (console.stream_column < target) stream_byte(console, kBlank);
+    while (console.stream_column < target)
+      stream_byte(console, kBlank);
     return;
   }
   if (console.column > target) model_end_line(console);
-  while (console.column < target) draw_glyph(console, kBlank);
+  while (console.column < target)
+    draw_glyph(console, kBlank);
   changed(console);
 }
 

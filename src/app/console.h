@@ -40,11 +40,11 @@ struct Console {
   int bottom = 24;
 
   ConsoleOutput output = ConsoleOutput::model;
-  int fd = -1;           ///< descriptor written to; -1 keeps the bytes in `pending`
-  std::string pending;   ///< bytes not yet written
+  int fd = -1;            ///< descriptor written to; -1 keeps the bytes in `pending`
+  std::string pending;    ///< bytes not yet written
   int stream_column = 1;  ///< the column on the stream's own current line
 
-  TerminalFrame shown;                ///< terminal: the frame last drawn
+  TerminalFrame shown;                 ///< terminal: the frame last drawn
   std::int64_t last_frame_ms = -1000;  ///< terminal: when it was drawn
 };
 

@@ -53,11 +53,14 @@ void end_run(Run& run, int status) {
 
 std::string command_tail(const std::vector<std::string>& arguments) {
   std::string tail;
-  for (const std::string& argument : arguments) tail += " " + argument;
+  for (const std::string& argument : arguments)
+    tail += " " + argument;
   return tail;
 }
 
-std::string command_text(std::string_view tail) { return upper_case(trim_leading(tail)); }
+std::string command_text(std::string_view tail) {
+  return upper_case(trim_leading(tail));
+}
 
 Mode select_mode(std::string_view text) {
   if (same_text(text, "-M")) return Mode::make;
@@ -98,6 +101,13 @@ int run_program(Run& run, std::string_view tail) {
     }
   } catch (const RunEnd& end) {
     status = end.status;
+  } catch (const Interrupted& interrupt) {
+    // Whatever is buffered still reaches its file, so no stamped line is lost.
+    run.interrupted_by = interrupt.signal;
+    try {
+      close_all(run.files);
+    } catch (const RunError&) {
+    }
   }
   flush_console(run.console);
   return status;

@@ -23,7 +23,7 @@ std::string command_text(std::string_view tail);
 Mode select_mode(std::string_view text);
 
 /// Runs the rebuild and/or check of the tail's mode, with `run.console` already attached.
-/// Returns the exit status.
+/// Returns the exit status; when a signal ended the run, `run.interrupted_by` names it.
 int run_program(Run& run, std::string_view tail);
 
 /// load_uploads, then scan_duplicates; ends the run.

@@ -21,8 +21,7 @@ void fault_trap(Run& run, const RunError& failure) {
     if (failure.code == kSubscriptOutOfRange) {
       log_line(run.files, run.log, {"*Error - Upload Files.bbs exceeds 200 entries"});
     } else {
-      log_line(run.files, run.log,
-               {"* Unknown Runtime Error ", number_piece(failure.code)});
+      log_line(run.files, run.log, {"* Unknown Runtime Error ", number_piece(failure.code)});
     }
     log_end(run.files, run.log, run.settings.dup_log);
     end_run(run, kExitFailed);
@@ -35,8 +34,8 @@ std::string untrapped_report_line(const RunError& failure, RunStep step) {
   char address[16];
   std::snprintf(address, sizeof address, "1F3A:%04X", 0x10u * static_cast<unsigned>(step));
   std::string line = failure.message;
-  for (const char* piece : {" in ", "line ", "No line number in ", "module ", "TARNWICK",
-                            " at address "}) {
+  for (const char* piece :
+       {" in ", "line ", "No line number in ", "module ", "TARNWICK", " at address "}) {
     line += piece;
   }
   return line + address;

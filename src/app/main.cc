@@ -8,10 +8,13 @@
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
+  tarnwick::catch_interrupts();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   tarnwick::Run run;
   tarnwick::attach_console(run.console, 1);
   run.input_fd = 0;
   run.keyboard = tarnwick::is_terminal(0) && tarnwick::is_terminal(1);
-  return tarnwick::run_program(run, tarnwick::command_tail(arguments));
+  const int status = tarnwick::run_program(run, tarnwick::command_tail(arguments));
+  if (run.interrupted_by != 0) tarnwick::die_by_signal(run.interrupted_by);
+  return status;
 }

@@ -14,9 +14,9 @@
 namespace tarnwick {
 
 /// Exit statuses.
-inline constexpr int kExitDone = 0;     ///< the duplicate scan reached its end
-inline constexpr int kExitFailed = 1;   ///< any other end of a "-M" or "-C" run
-inline constexpr int kExitUsage = 2;    ///< the command line selected no mode
+inline constexpr int kExitDone = 0;    ///< the duplicate scan reached its end
+inline constexpr int kExitFailed = 1;  ///< any other end of a "-M" or "-C" run
+inline constexpr int kExitUsage = 2;   ///< the command line selected no mode
 
 /// Where the run is; it names the place in the untrapped-failure report.
 enum class RunStep { start, config, open_log, index, uploads, scan };
@@ -33,6 +33,7 @@ struct Run {
   RunStep step = RunStep::start;
   int input_fd = 0;        ///< where the key prompt reads its key
   bool keyboard = false;   ///< standard input and output are both terminals
+  int interrupted_by = 0;  ///< the signal that ended the run, or 0
 };
 
 /// Thrown once a run has ended; only the top of the run catches it.

@@ -47,8 +47,8 @@ void show_help(Console& console) {
   put_line(console, framed("  -C    Check for duplicate uploads." + std::string(22, ' ')));
   put_line(console, box_row(kBottomLeft, kBottomRight));
   put_line(console, "");
-  put_line(console, std::string(12, ' ') +
-                        "Note:  This Tarnwick program  requires  a text file named ");
+  put_line(console,
+           std::string(12, ' ') + "Note:  This Tarnwick program  requires  a text file named ");
   const std::string indent(19, ' ');
   put_line(console, indent + "Tarnwick.Cfg to supply mandatory parameters.  This");
   put_line(console, indent + "file  must  reside in the  same  directory  as the");

@@ -14,7 +14,9 @@ std::string_view before_first(std::string_view text, std::string_view mark) {
 
 }  // namespace
 
-std::string listing_path(std::string_view prefix) { return join_text(prefix, kListingName); }
+std::string listing_path(std::string_view prefix) {
+  return join_text(prefix, kListingName);
+}
 
 bool is_entry_line(std::string_view line) {
   const std::string_view first = left_text(line, 1);
@@ -22,10 +24,16 @@ bool is_entry_line(std::string_view line) {
            same_text(first, "\f"));
 }
 
-std::string_view first_word(std::string_view line) { return before_first(line, " "); }
+std::string_view first_word(std::string_view line) {
+  return before_first(line, " ");
+}
 
-std::string_view base_name(std::string_view line) { return before_first(first_word(line), "."); }
+std::string_view base_name(std::string_view line) {
+  return before_first(first_word(line), ".");
+}
 
-std::string_view index_key(std::string_view line) { return before_first(line, "."); }
+std::string_view index_key(std::string_view line) {
+  return before_first(line, ".");
+}
 
 }  // namespace tarnwick

@@ -32,15 +32,17 @@ std::string time_text(const ClockReading& now) {
   return two_digits(hour) + ":" + two_digits(minute) + ":" + two_digits(second);
 }
 
-std::string stamp(const ClockReading& now) { return date_text(now) + " " + time_text(now) + ": "; }
+std::string stamp(const ClockReading& now) {
+  return date_text(now) + " " + time_text(now) + ": ";
+}
 
 std::string number_piece(long number) {
   std::string digits = std::to_string(number < 0 ? -number : number);
   return (number < 0 ? "-" : " ") + digits + " ";
 }
 
-void log_line(OpenFiles& files, ActivityLog& log,
-              std::initializer_list<std::string_view> pieces) {
+void log_line(OpenFiles& files, ActivityLog& log, std::initializer_list<std::string_view> pieces) {
+  check_interrupt();
   const ClockReading written = log.clock();
   write_text(files, log.handle, date_text(written));
   write_text(files, log.handle, " ");
@@ -61,7 +63,8 @@ void log_line(OpenFiles& files, ActivityLog& log,
   log.screen(time_text(shown), false);
   log.screen(": ", false);
   left = pieces.size();
-  for (std::string_view piece : pieces) log.screen(piece, --left == 0);
+  for (std::string_view piece : pieces)
+    log.screen(piece, --left == 0);
 }
 
 void log_begin(OpenFiles& files, ActivityLog& log, std::string_view name) {

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -17,14 +19,25 @@
 namespace tarnwick {
 namespace {
 
+// The one piece of process-wide state: a signal handler can reach nothing else.
+volatile std::sig_atomic_t g_interrupt = 0;
+
+extern "C" void record_interrupt(int signal) {
+  g_interrupt = signal;
+}
+
 constexpr std::size_t kMaxComponent = 255;
 constexpr std::size_t kMaxPath = 4095;
 constexpr char kEndOfFileMark = 26;
 constexpr std::size_t kAppendWindow = 128;
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool is_separator(char c) {
+  return c == '/' || c == '\\';
+}
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char fold(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool same_folded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -56,34 +69,46 @@ bool find_folded(const std::string& dir, std::string_view part, std::string& fou
 
 int open_error_code(int err, OpenMode mode) {
   switch (err) {
-    case ENOTDIR: return kPathNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return kPathFileAccessError;
+    case EISDIR:
+      return kPathFileAccessError;
     case EAGAIN:
-    case ETXTBSY: return kPermissionDenied;
-    case ENAMETOOLONG: return kBadFileName;
-    case ENOMEM: return kOutOfMemory;
-    default: break;
+    case ETXTBSY:
+      return kPermissionDenied;
+    case ENAMETOOLONG:
+      return kBadFileName;
+    case ENOMEM:
+      return kOutOfMemory;
+    default:
+      break;
   }
   if (mode == OpenMode::reading) return kFileNotFound;
   switch (err) {
-    case ENOENT: return kPathNotFound;
+    case ENOENT:
+      return kPathNotFound;
     case ENOSPC:
     case EDQUOT:
     case EMFILE:
-    case ENFILE: return kTooManyFiles;
-    default: return mode == OpenMode::writing ? kTooManyFiles : kPathFileAccessError;
+    case ENFILE:
+      return kTooManyFiles;
+    default:
+      return mode == OpenMode::writing ? kTooManyFiles : kPathFileAccessError;
   }
 }
 
 int io_error_code(int err) {
   switch (err) {
     case EAGAIN:
-    case ETXTBSY: return kPermissionDenied;
-    case ENOMEM: return kOutOfMemory;
-    default: return kPathFileAccessError;
+    case ETXTBSY:
+      return kPermissionDenied;
+    case ENOMEM:
+      return kOutOfMemory;
+    default:
+      return kPathFileAccessError;
   }
 }
 
@@ -121,8 +146,8 @@ int check_file_name(std::string_view name) {
     if (c < 32) return kBadFileName;
     if (std::strchr("*?\"+,;<=>[]|", c) != nullptr) return kBadFileName;
     if (c == ':') {
-      const bool drive = i == 1 && ((name[0] >= 'A' && name[0] <= 'Z') ||
-                                    (name[0] >= 'a' && name[0] <= 'z'));
+      const bool drive =
+          i == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
       if (!drive) return kBadFileName;
     }
     if (is_separator(name[i])) {
@@ -140,7 +165,8 @@ int resolve_path(std::string_view name, std::string& path) {
   std::size_t i = 0;
   while (i <= name.size()) {
     std::size_t j = i;
-    while (j < name.size() && !is_separator(name[j])) ++j;
+    while (j < name.size() && !is_separator(name[j]))
+      ++j;
     const std::string_view part = name.substr(i, j - i);
     const bool last = j >= name.size();
     if (part.empty()) {
@@ -189,9 +215,15 @@ bool platform_identity(const std::string& path, FileIdentity& id) {
 int platform_open(const std::string& path, OpenMode mode, PlatformFile& file) {
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
-    case OpenMode::reading: flags |= O_RDONLY; break;
-    case OpenMode::writing: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case OpenMode::appending: flags |= O_RDWR | O_CREAT; break;
+    case OpenMode::reading:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::writing:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case OpenMode::appending:
+      flags |= O_RDWR | O_CREAT;
+      break;
   }
   int fd;
   do {
@@ -222,6 +254,7 @@ long platform_read(int fd, char* buffer, std::size_t n) {
     const ssize_t got = ::read(fd, buffer, n);
     if (got >= 0) return static_cast<long>(got);
     if (errno != EINTR) return -io_error_code(errno);
+    check_interrupt();
   }
 }
 
@@ -229,7 +262,10 @@ int platform_write(int fd, const char* data, std::size_t n) {
   while (n > 0) {
     const ssize_t put = ::write(fd, data, n);
     if (put < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        check_interrupt();
+        continue;
+      }
       if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return kDiskFull;
       return io_error_code(errno);
     }
@@ -249,7 +285,32 @@ int platform_close(int fd) {
   return (errno == ENOSPC || errno == EDQUOT) ? kDiskFull : kPathFileAccessError;
 }
 
-bool is_terminal(int fd) { return ::isatty(fd) == 1; }
+void catch_interrupts() {
+  struct sigaction action {};
+  action.sa_handler = record_interrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocking read returns with EINTR
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    ::sigaction(signal, &action, nullptr);
+}
+
+void check_interrupt() {
+  if (g_interrupt != 0) throw Interrupted{static_cast<int>(g_interrupt)};
+}
+
+void die_by_signal(int signal) {
+  std::signal(signal, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal);
+  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  std::raise(signal);
+  std::_Exit(128 + signal);
+}
+
+bool is_terminal(int fd) {
+  return ::isatty(fd) == 1;
+}
 
 ClockReading read_local_clock() {
   struct timeval tv;

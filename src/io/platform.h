@@ -60,6 +60,22 @@ int platform_close(int fd);
 /// True when the descriptor is a terminal.
 bool is_terminal(int fd);
 
+/// Thrown once SIGINT, SIGTERM or SIGHUP has arrived; the top of the run closes every file
+/// and the process then ends by that same signal.
+struct Interrupted {
+  int signal = 0;
+};
+
+/// From now on SIGINT, SIGTERM and SIGHUP only record their arrival (safe in a handler);
+/// blocking calls are not restarted, so a wait ends promptly.
+void catch_interrupts();
+
+/// Throws Interrupted when one of those signals has arrived.
+void check_interrupt();
+
+/// Ends the process by `signal`, its default action restored.
+[[noreturn]] void die_by_signal(int signal);
+
 /// A reading of the local clock, to the hundredth of a second.
 struct ClockReading {
   int year = 1980, month = 1, day = 1;

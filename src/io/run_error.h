@@ -48,9 +48,13 @@ struct FaultTrap {
 };
 
 /// Switches the fault trap on.
-inline void arm_fault_trap(FaultTrap& trap) { trap.armed = true; }
+inline void arm_fault_trap(FaultTrap& trap) {
+  trap.armed = true;
+}
 
 /// Switches the fault trap off.
-inline void disarm_fault_trap(FaultTrap& trap) { trap.armed = false; }
+inline void disarm_fault_trap(FaultTrap& trap) {
+  trap.armed = false;
+}
 
 }  // namespace tarnwick

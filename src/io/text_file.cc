@@ -38,6 +38,7 @@ constexpr StopBytes kStopBytes;
 // file ends its lines with a line feed alone.
 bool refill(OpenFile& f) {
   if (f.data_exhausted) return false;
+  check_interrupt();
   std::size_t got = 0;
   do {
     const long n = platform_read(f.platform.fd, f.buffer.get() + got, kFileBufferSize - got);
@@ -88,7 +89,9 @@ void flush(OpenFiles& files, FileHandle handle, OpenFile& f) {
 
 }  // namespace
 
-bool file_exists(std::string_view name) { return platform_file_exists(name); }
+bool file_exists(std::string_view name) {
+  return platform_file_exists(name);
+}
 
 FileHandle free_handle(const OpenFiles& files) {
   for (FileHandle h = 1; h <= kMaxHandle; ++h) {
@@ -146,7 +149,8 @@ void read_line(OpenFiles& files, FileHandle handle, std::string& line) {
     const char* begin = f.buffer.get() + f.pos;
     const char* end = f.buffer.get() + f.fill;
     const char* stop = begin;
-    while (stop != end && !kStopBytes.stop[static_cast<unsigned char>(*stop)]) ++stop;
+    while (stop != end && !kStopBytes.stop[static_cast<unsigned char>(*stop)])
+      ++stop;
     if (stop != begin) {
       append_line_text(line, begin, static_cast<std::size_t>(stop - begin));
       f.pos += static_cast<std::size_t>(stop - begin);

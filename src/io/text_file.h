@@ -27,11 +27,11 @@ struct OpenFile {
   OpenMode mode = OpenMode::reading;
   PlatformFile platform;
   std::unique_ptr<char[]> buffer;
-  std::size_t fill = 0;       // bytes held in the buffer
-  std::size_t pos = 0;        // next byte to take (reading)
+  std::size_t fill = 0;         // bytes held in the buffer
+  std::size_t pos = 0;          // next byte to take (reading)
   bool data_exhausted = false;  // the platform has no more bytes (reading)
-  bool end_state = false;     // nothing more is read until a rewind
-  bool filled_once = false;   // the first block has been read and the line ends decided
+  bool end_state = false;       // nothing more is read until a rewind
+  bool filled_once = false;     // the first block has been read and the line ends decided
   bool line_feed_ends = false;  // the file ends its lines with a line feed alone
 };
 

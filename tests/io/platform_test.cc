@@ -21,12 +21,9 @@ TEST(ResolvePath, FindsFilesWhateverTheirCase) {
   struct Case {
     std::string name, resolved;
   } cases[] = {
-      {"GAMES/Files.bbs", "games/files.bbs"},
-      {"GAMES\\FILES.BBS", "games/files.bbs"},
-      {"BOTH/Files.bbs", "Both/Files.bbs"},
-      {"ORDER/Ab", "order/AB"},
-      {"GAMES/NEW.IDX", "games/NEW.IDX"},
-      {"GAMES/", "games/"},
+      {"GAMES/Files.bbs", "games/files.bbs"}, {"GAMES\\FILES.BBS", "games/files.bbs"},
+      {"BOTH/Files.bbs", "Both/Files.bbs"},   {"ORDER/Ab", "order/AB"},
+      {"GAMES/NEW.IDX", "games/NEW.IDX"},     {"GAMES/", "games/"},
   };
   for (const Case& c : cases) {
     std::string path;

@@ -71,16 +71,27 @@ TEST_F(TextFileTest, LineRules) {
       {"LF after the line end's LF", "abc\r\n\ndef\r\n", {"abc", "\ndef"}},
       {"NUL dropped", std::string("a\0b\r\n", 5), {"ab"}},
       {"mark after the last line", "abc\r\n\x1a", {"abc"}},
-      {"mark ends the data", "abc\x1a" "def\r\n", {"abc"}},
-      {"mark first", "\x1a" "abc\r\n", {}},
+      {"mark ends the data",
+       "abc\x1a"
+       "def\r\n",
+       {"abc"}},
+      {"mark first",
+       "\x1a"
+       "abc\r\n",
+       {}},
       {"no bytes", "", {}},
       {"blanks kept", "  \tx \r\n", {"  \tx "}},
       {"LF alone ends lines", "abc\ndef\n", {"abc", "def"}},
       {"LF alone, empty line", "abc\n\ndef", {"abc", "", "def"}},
-      {"LF alone, NUL and mark", std::string("a\0b\nc\x1a" "d\n", 8), {"ab", "c"}},
+      {"LF alone, NUL and mark",
+       std::string("a\0b\nc\x1a"
+                   "d\n",
+                   8),
+       {"ab", "c"}},
       {"one CR keeps DOS rules", "abc\ndef\nxyz\r", {"abc\ndef\nxyz"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(lines_of(c.bytes), c.lines) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(lines_of(c.bytes), c.lines) << c.what;
 }
 
 TEST_F(TextFileTest, LineEndsAcrossBlocks) {
@@ -91,7 +102,8 @@ TEST_F(TextFileTest, LineEndsAcrossBlocks) {
 
 TEST_F(TextFileTest, CarriageReturnAfterFirst64KiBKeepsLineFeedRule) {
   std::string bytes;
-  while (bytes.size() < kFileBufferSize) bytes += "x\n";
+  while (bytes.size() < kFileBufferSize)
+    bytes += "x\n";
   Lines expected(kFileBufferSize / 2, "x");
   bytes += "y\r\nz\n";
   expected.push_back("y");
@@ -161,10 +173,9 @@ TEST_F(TextFileTest, SameFileOpenedForWritingTwice) {
   dir.write("a", "keep\r\n");
   open("a", OpenMode::reading);
   // Another spelling of the same file is the same file.
-  EXPECT_EQ(error_of([&] {
-              open_file(files, dir.path("./a"), free_handle(files), OpenMode::writing);
-            }),
-            kFileAlreadyOpen);
+  EXPECT_EQ(
+      error_of([&] { open_file(files, dir.path("./a"), free_handle(files), OpenMode::writing); }),
+      kFileAlreadyOpen);
   EXPECT_EQ(dir.read("a"), "keep\r\n");
 }
 
@@ -180,7 +191,9 @@ TEST_F(TextFileTest, WritingAndClosing) {
   write_line(files, h, "");
   EXPECT_EQ(dir.read("w"), "");  // still buffered
   close_file(files, h);
-  EXPECT_EQ(dir.read("w"), std::string("ab\0\x1a" "c\r\n\r\n", 9));
+  EXPECT_EQ(dir.read("w"), std::string("ab\0\x1a"
+                                       "c\r\n\r\n",
+                                       9));
 }
 
 TEST_F(TextFileTest, LargeWritesReachTheFileWhole) {

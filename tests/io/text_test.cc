@@ -24,8 +24,8 @@ TEST(FindText, Table) {
     std::string text, pattern;
     int start, expected;
   } cases[] = {
-      {"a b", " ", 1, 2},   {"ab", " ", 1, 0},    {"abc", "", 1, 1},    {"abc", "", 3, 3},
-      {"abc", "", 4, 0},    {"", "", 1, 0},       {"", "a", 1, 0},      {"abc", "c", 4, 0},
+      {"a b", " ", 1, 2},     {"ab", " ", 1, 0},     {"abc", "", 1, 1},       {"abc", "", 3, 3},
+      {"abc", "", 4, 0},      {"", "", 1, 0},        {"", "a", 1, 0},         {"abc", "c", 4, 0},
       {"abcabc", "bc", 3, 5}, {"abc", "abcd", 1, 0}, {"FOOBAR", "FOO", 1, 1}, {"xFOO", "FOO", 2, 2},
   };
   for (const Case& c : cases) {
