@@ -1,1 +1,107 @@
+// The fixed screens, cell by cell, and their bytes on a stream.
+#include "app/screens.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarnwick {
+namespace {
+
+std::string padded(const std::string& text) {
+  return text + std::string(80 - text.size(), ' ');
+}
+
+std::string repeat(int n, int code) {
+  return std::string(static_cast<std::size_t>(n), static_cast<char>(code));
+}
+
+Console fresh() {
+  Console c;
+  clear_screen(c);
+  show_banner(c);
+  return c;
+}
+
+TEST(Banner, CentredLines) {
+  const Console c = fresh();
+  EXPECT_EQ(row_text(c, 1), padded(std::string(13, ' ') + std::string(kTitle)));
+  EXPECT_EQ(kTitle.size(), 53u);
+  for (int r = 2; r <= 3; ++r) {
+    const std::string text = row_text(c, r);
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t length = text.find_last_not_of(' ') - first + 1;
+    EXPECT_EQ(first + 1, 40 - length / 2) << r;  // the centring rule
+  }
+  EXPECT_EQ(c.row, 4);
+  EXPECT_EQ(c.column, 1);
+}
+
+TEST(UsageScreen, BoxAndNote) {
+  Console c = fresh();
+  show_help(c);
+  const std::string top = std::string(11, ' ') + repeat(1, 218) + repeat(58, 196) + repeat(1, 191);
+  const std::string bottom =
+      std::string(11, ' ') + repeat(1, 192) + repeat(58, 196) + repeat(1, 217);
+  const std::string bar = repeat(1, 179);
+  const std::string expected[] = {
+      padded(std::string(11, ' ') + "Command Line Switches:"),
+      padded(top),
+      padded(std::string(11, ' ') + bar +
+             "  -M    Make a new Index and check for duplicate uploads. " + bar),
+      padded(std::string(11, ' ') + bar + "  -C    Check for duplicate uploads." +
+             std::string(22, ' ') + bar),
+      padded(bottom),
+      padded(""),
+      padded(std::string(12, ' ') + "Note:  This Tarnwick program  requires  a text file named "),
+      padded(std::string(19, ' ') + "Tarnwick.Cfg to supply mandatory parameters.  This"),
+      padded(std::string(19, ' ') + "file  must  reside in the  same  directory  as the"),
+      padded(std::string(19, ' ') + "executable  program  (Tarnwick).  See  the  sample"),
+      padded(std::string(19, ' ') + "Tarnwick.Cfg file supplied which contains comments"),
+      padded(std::string(19, ' ') + "to help you configure the file to your system."),
+  };
+  for (int r = 7; r <= 18; ++r)
+    EXPECT_EQ(row_text(c, r), expected[r - 7]) << "row " << r;
+  for (int r : {4, 5, 6, 19, 20, 25})
+    EXPECT_EQ(row_text(c, r), padded("")) << "row " << r;
+  EXPECT_EQ(c.row, 19);
+  EXPECT_EQ(c.column, 1);
+}
+
+TEST(LoggingHeader, HeadingBarAndRegion) {
+  Console c = fresh();
+  show_logging_header(c);
+  EXPECT_EQ(row_text(c, 6), padded("Program logging now on:"));
+  EXPECT_EQ(row_text(c, 7), padded(repeat(78, 220)));
+  EXPECT_EQ(c.top, 8);
+  EXPECT_EQ(c.bottom, 22);
+  EXPECT_EQ(c.row, 8);
+  EXPECT_EQ(c.column, 1);
+}
+
+TEST(MissingConfig, TwoLinesAtTheirColumns) {
+  Console c = fresh();
+  show_missing_config(c, "TARNWICK.CFG");
+  EXPECT_EQ(row_text(c, 12),
+            padded(std::string(16, ' ') + "Unable to locate Configuration File: TARNWICK.CFG"));
+  EXPECT_EQ(row_text(c, 13), padded(std::string(29, ' ') + "Program terminated."));
+}
+
+TEST(Stream, UsageScreenBytes) {
+  Console c;
+  c.output = ConsoleOutput::stream;
+  clear_screen(c);
+  show_banner(c);
+  show_help(c);
+  // Cursor placement means nothing on a stream: the moved lines start at column 1.
+  const std::string out = c.pending;
+  EXPECT_EQ(out.substr(0, 13 + kTitle.size() + 2),
+            std::string(13, ' ') + std::string(kTitle) + "\r\n");
+  EXPECT_NE(out.find("\r\nCommand Line Switches:\r\n" + repeat(1, 218)), std::string::npos);
+  const std::string last =
+      std::string(19, ' ') + "to help you configure the file to your system.\r\n";
+  EXPECT_EQ(out.substr(out.size() - last.size()), last);
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,1 +1,102 @@
+// The activity log: clock texts, the number piece, and stamped lines on file and screen.
+#include "io/activity_log.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::ScratchDir;
+
+ClockReading at(int hour, int minute, int second, int hundredths) {
+  ClockReading r;
+  r.year = 1991;
+  r.month = 3;
+  r.day = 15;
+  r.hour = hour;
+  r.minute = minute;
+  r.second = second;
+  r.hundredths = hundredths;
+  return r;
+}
+
+TEST(TimeText, RoundsToTheSecond) {
+  struct Case {
+    ClockReading now;
+    const char* text;
+  } cases[] = {
+      {at(10, 15, 30, 49), "10:15:30"}, {at(10, 15, 30, 50), "10:15:31"},
+      {at(10, 15, 59, 50), "10:16:00"}, {at(10, 59, 59, 99), "11:00:00"},
+      {at(23, 59, 59, 75), "24:00:00"}, {at(7, 8, 9, 0), "07:08:09"},
+      {at(0, 0, 0, 0), "00:00:00"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(time_text(c.now), c.text);
+}
+
+TEST(DateText, TenCharacters) {
+  ClockReading r = at(7, 8, 9, 0);
+  r.year = 2003;
+  r.month = 1;
+  r.day = 5;
+  EXPECT_EQ(date_text(r), "01-05-2003");
+  EXPECT_EQ(stamp(r), "01-05-2003 07:08:09: ");
+  // The last half second of a day keeps that day's date.
+  EXPECT_EQ(stamp(at(23, 59, 59, 50)), "03-15-1991 24:00:00: ");
+}
+
+TEST(NumberPiece, SignDigitsSpace) {
+  EXPECT_EQ(number_piece(62), " 62 ");
+  EXPECT_EQ(number_piece(5), " 5 ");
+  EXPECT_EQ(number_piece(0), " 0 ");
+  EXPECT_EQ(number_piece(-7), "-7 ");
+}
+
+struct LogTest : ::testing::Test {
+  ScratchDir dir;
+  OpenFiles files;
+  ActivityLog log;
+  std::vector<std::string> shown;  // the screen copy, one entry per piece; "|" ends a line
+  int readings = 0;
+
+  void SetUp() override {
+    log.clock = [this] { return at(21, 4, 7, readings++ == 0 ? 0 : 60); };
+    log.screen = [this](std::string_view piece, bool ends_line) {
+      // The file line is complete before the screen sees any of it.
+      EXPECT_TRUE(readings >= 2);
+      shown.emplace_back(piece);
+      if (ends_line) shown.emplace_back("|");
+    };
+    log.handle = free_handle(files);
+    open_file(files, dir.path("ACTIVITY.LOG"), log.handle, OpenMode::appending);
+  }
+};
+
+TEST_F(LogTest, FileFirstThenScreenWithItsOwnClock) {
+  log_line(files, log, {"Duplicate Upload = ", "FOO"});
+  close_all(files);
+  EXPECT_EQ(dir.read("ACTIVITY.LOG"), "03-15-1991 21:04:07: Duplicate Upload = FOO\r\n");
+  const std::vector<std::string> expected = {"03-15-1991",          " ",   "21:04:08", ": ",
+                                             "Duplicate Upload = ", "FOO", "|"};
+  EXPECT_EQ(shown, expected);
+}
+
+TEST_F(LogTest, SectionEndsWithAnEmptyLineAndClosesTheLog) {
+  log_begin(files, log, "C:\\BBS\\ACTIVITY.LOG");
+  log_line(files, log, {""});
+  log_end(files, log, "C:\\BBS\\ACTIVITY.LOG");
+  EXPECT_FALSE(is_open(files, log.handle));
+  EXPECT_EQ(testing::mask_stamps(dir.read("ACTIVITY.LOG")),
+            testing::crlf({"<stamp>Begin C:\\BBS\\ACTIVITY.LOG", "<stamp>",
+                           "<stamp>End C:\\BBS\\ACTIVITY.LOG", ""}));
+  EXPECT_EQ(shown.back(), "|");  // the empty line goes to the file only
+  EXPECT_EQ(shown[shown.size() - 2], "C:\\BBS\\ACTIVITY.LOG");
+}
+
+}  // namespace
+}  // namespace tarnwick
