@@ -1,0 +1,262 @@
+// End to end: the index build and the duplicate check over small boards in a scratch folder.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/console.h"
+#include "app/screens.h"
+#include "test_util.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::crlf;
+using testing::mask_stamps;
+using testing::Ran;
+using testing::run_tarnwick;
+using testing::ScratchDir;
+using Lines = std::vector<std::string>;
+
+std::string banner_and_header() {
+  Console c;
+  c.output = ConsoleOutput::stream;
+  show_banner(c);
+  return c.pending + "Program logging now on:\r\n" + std::string(78, static_cast<char>(220)) +
+         "\r\n";
+}
+
+struct CheckTest : ::testing::Test {
+  ScratchDir dir;
+  Lines config_lines = {"FILE_AREA games\\",    "FILE_AREA utils\\",    "UPLOAD_AREA upload\\",
+                        "FILE_INDEX dupes.idx", "DUP_LOG tarnwick.log", "MAX_LOG board.log"};
+
+  Ran run(const std::string& mode) {
+    dir.write("TARNWICK.CFG", crlf(config_lines));
+    return run_tarnwick(dir.root, {mode});
+  }
+  std::string log() const { return mask_stamps(dir.read("TARNWICK.LOG")); }
+  std::string index() const { return dir.read("DUPES.IDX"); }
+
+  // The activity log of one run: Begin, `lines`, and when `ended` the End line and the
+  // empty line.
+  static std::string section(const Lines& lines, bool ended = true) {
+    Lines stamped = {"<stamp>Begin TARNWICK.LOG"};
+    for (const std::string& line : lines)
+      stamped.push_back("<stamp>" + line);
+    if (ended) {
+      stamped.push_back("<stamp>End TARNWICK.LOG");
+      stamped.push_back("");
+    }
+    return crlf(stamped);
+  }
+  // Standard output of a run whose screen lines are the log's lines.
+  static std::string out(const Lines& lines, bool ended = true) {
+    std::string s = section(lines, ended);
+    if (ended) s.resize(s.size() - 2);
+    return banner_and_header() + s;
+  }
+  void expect_run(const Ran& ran, int status, const Lines& lines, bool ended = true) {
+    EXPECT_EQ(ran.status, status);
+    EXPECT_EQ(log(), section(lines, ended));
+    EXPECT_EQ(mask_stamps(ran.out), out(lines, ended));
+  }
+};
+
+TEST_F(CheckTest, TypicalCheckWithOneDuplicate) {
+  dir.write("upload/Files.bbs", crlf({" Uploads", "FOO.ZIP  A foo upload", "   more about it",
+                                      "NEW.ZIP  Something new"}));
+  dir.write("dupes.idx", crlf({"BAR.ZIP", "FOO.ARJ", "FOOBAR.ZIP"}));
+  dir.write("board.log", crlf({"caller uploaded FOO.ZIP today", "nothing", "FOO", "got FOOBAR.ZIP",
+                               "x FOO", "foo.zip in lower case"}));
+  expect_run(run("-C"), 0,
+             {"Processed Upload Area UPLOAD\\Files.bbs", "Duplicate Upload = FOO",
+              "caller uploaded FOO.ZIP ", "FOO", "got FOOBAR.ZIP", "x FOO"});
+}
+
+TEST_F(CheckTest, LongExcerptStartsItsOwnScreenRow) {
+  const std::string mention =
+      "21 Dec 08:45:10 somebody-with-a-very-long-name-indeed uploaded FOO.ZIP ";
+  dir.write("upload/Files.bbs", crlf({"FOO.ZIP x"}));
+  dir.write("dupes.idx", crlf({"FOO.ZIP"}));
+  dir.write("board.log", crlf({mention + "(41238 bytes)"}));
+  const Ran ran = run("-C");
+  const Lines lines = {"Processed Upload Area UPLOAD\\Files.bbs", "Duplicate Upload = FOO",
+                       mention};
+  EXPECT_EQ(log(), section(lines));
+  // The stamp fills 21 columns; the 72-character excerpt does not fit beside it.
+  const std::string screen = mask_stamps(ran.out);
+  EXPECT_NE(screen.find("<stamp>\r\n" + mention + "\r\n<stamp>End "), std::string::npos) << screen;
+}
+
+TEST_F(CheckTest, MakeOverSeveralAreas) {
+  config_lines = {"FILE_AREA games\\",    "FILE_AREA utils/",     "FILE_AREA missing\\",
+                  "FILE_AREA utils",      "UPLOAD_AREA upload\\", "FILE_INDEX dupes.idx",
+                  "DUP_LOG tarnwick.log", "MAX_LOG board.log"};
+  dir.write("games/Files.bbs",
+            crlf({" Games", "", "---------", "\fFORM.ZIP dropped", "DOOM.ZIP  123 Doom",
+                  "          continued", "TETRIS.ZIP\tA game with tabs", "README",
+                  "foo.zip lower case"}));
+  dir.write("utils/FILES.BBS", crlf({"PKZ.EXE zipper", "DOOM.ZIP  listed twice"}));
+  dir.write("upload/Files.bbs", crlf({"DOOM.ARJ repacked", "PKZ.ZIP other", "FOO.ZIP upper"}));
+  dir.write("board.log", crlf({"got DOOM.ARJ", "got PKZ.ZIP"}));
+  const Lines lines = {"Building Index - Used GAMES\\Files.bbs",
+                       "Building Index - Used UTILS/Files.bbs",
+                       "Building Index - Used MISSING\\Files.bbs",
+                       "Building Index - Used UTILSFiles.bbs",
+                       "Processed Upload Area UPLOAD\\Files.bbs",
+                       "Duplicate Upload = DOOM",
+                       "got DOOM.ARJ",
+                       "Duplicate Upload = PKZ",
+                       "got PKZ.ZIP",
+                       "Duplicate Upload = DOOM",
+                       "got DOOM.ARJ"};
+  expect_run(run("-M"), 0, lines);
+  const std::string expected_index =
+      crlf({"DOOM.ZIP", "TETRIS.ZIP\tA", "README", "foo.zip", "PKZ.EXE", "DOOM.ZIP"});
+  EXPECT_EQ(index(), expected_index);
+  run("-M");
+  EXPECT_EQ(index(), expected_index);  // the same listings give the same bytes
+}
+
+TEST_F(CheckTest, UploadCapacity) {
+  for (const int entries : {200, 201}) {
+    std::string listing = " Uploads\r\n\r\n";
+    for (int i = 1; i <= entries; ++i) {
+      listing += "FILE" + std::to_string(i) + ".ZIP x\r\n -- dropped line\r\n";
+    }
+    dir.write("upload/Files.bbs", listing);
+    dir.write("dupes.idx", crlf({"FILE200.ZIP"}));
+    dir.write("board.log", "");
+    std::remove(dir.path("TARNWICK.LOG").c_str());
+    if (entries == 200) {
+      expect_run(run("-C"), 0,
+                 {"Processed Upload Area UPLOAD\\Files.bbs", "Duplicate Upload = FILE200"});
+    } else {
+      expect_run(run("-C"), 1, {"*Error - Upload Files.bbs exceeds 200 entries"});
+    }
+  }
+}
+
+TEST_F(CheckTest, MissingUploadListing) {
+  dir.write("games/Files.bbs", crlf({"DOOM.ZIP x"}));
+  for (const std::string mode : {"-C", "-M"}) {
+    std::remove(dir.path("TARNWICK.LOG").c_str());
+    Lines lines;
+    if (mode == "-M") {
+      lines = {"Building Index - Used GAMES\\Files.bbs", "Building Index - Used UTILS\\Files.bbs"};
+    }
+    lines.push_back("*Upload UPLOAD\\Files.bbs not found - Tarnwick terminated");
+    expect_run(run(mode), 1, lines);
+  }
+  EXPECT_EQ(index(), crlf({"DOOM.ZIP"}));  // the new index stays
+}
+
+TEST_F(CheckTest, MissingIndex) {
+  struct Case {
+    std::string file_index, shown;
+  } cases[] = {
+      {"dupes.idx", "DUPES.IDXDoes not exist"},
+      // 70 columns used: fewer than 14 left, so the words start the next row.
+      {std::string(60, 'x') + "/dupes.idx", std::string(60, 'X') + "/DUPES.IDX\r\nDoes not exist"},
+      {"", "Does not exist"},
+  };
+  dir.write("upload/Files.bbs", crlf({"FOO.ZIP x"}));
+  for (const Case& c : cases) {
+    std::remove(dir.path("TARNWICK.LOG").c_str());
+    config_lines[3] = "FILE_INDEX " + c.file_index;
+    config_lines[5] = "MAX_LOG";  // no board log either: its line comes first
+    const Ran ran = run("-C");
+    EXPECT_EQ(ran.status, 1);
+    const Lines lines = {"Processed Upload Area UPLOAD\\Files.bbs",
+                         "*Can't find *Error in processing\\ Continuing.."};
+    EXPECT_EQ(log(), section(lines));
+    std::string expected = out(lines);
+    expected.insert(expected.rfind("<stamp>End"), c.shown + "\r\n");
+    EXPECT_EQ(mask_stamps(ran.out), expected) << c.file_index;
+  }
+}
+
+TEST_F(CheckTest, MissingBoardLogAndEmptyName) {
+  config_lines[5] = "MAX_LOG ";
+  dir.write("upload/Files.bbs", crlf({"FOO.ZIP x"}));
+  dir.write("dupes.idx", crlf({"FOO.ARJ"}));
+  expect_run(run("-C"), 0,
+             {"Processed Upload Area UPLOAD\\Files.bbs", "*Can't find  Continuing..",
+              "Duplicate Upload = FOO"});
+}
+
+TEST_F(CheckTest, IndexInAMissingFolder) {
+  config_lines[3] = "FILE_INDEX nowhere\\dupes.idx";
+  dir.write("games/Files.bbs", crlf({"DOOM.ZIP x"}));
+  dir.write("upload/Files.bbs", crlf({"FOO.ZIP x"}));
+  expect_run(run("-M"), 1, {"* Unknown Runtime Error  76 "});
+}
+
+// Files that exist but hold no line are read as holding none.
+TEST_F(CheckTest, FilesWithoutLines) {
+  for (const std::string empty : {"", "\x1a",
+                                  "\x1a"
+                                  "DOOM.ZIP x\r\n"}) {
+    std::remove(dir.path("TARNWICK.LOG").c_str());
+    dir.write("games/Files.bbs", empty);
+    dir.write("utils/Files.bbs", crlf({"DOOM.ZIP x"}));
+    dir.write("upload/Files.bbs", crlf({"DOOM.ZIP x"}));
+    dir.write("board.log", empty);
+    expect_run(run("-M"), 0,
+               {"Building Index - Used GAMES\\Files.bbs", "Building Index - Used UTILS\\Files.bbs",
+                "Processed Upload Area UPLOAD\\Files.bbs", "Duplicate Upload = DOOM"});
+
+    std::remove(dir.path("TARNWICK.LOG").c_str());
+    dir.write("upload/Files.bbs", empty);
+    expect_run(run("-C"), 0, {"Processed Upload Area UPLOAD\\Files.bbs"});
+
+    std::remove(dir.path("TARNWICK.LOG").c_str());
+    dir.write("upload/Files.bbs", crlf({"DOOM.ZIP x"}));
+    dir.write("DUPES.IDX", empty);  // the name the -M run above created
+    expect_run(run("-C"), 0, {"Processed Upload Area UPLOAD\\Files.bbs"});
+  }
+}
+
+TEST_F(CheckTest, BaseNamesAndKeys) {
+  dir.write("upload/Files.bbs",
+            crlf({"README  The documentation.", "NODOT a file without a dot", "A.ZIP one letter",
+                  "FOO.ZIP x", ".PROFILE an empty base name", "FOO.TAR.GZ same base"}));
+  dir.write("dupes.idx", crlf({"README", "", ".ZIP", "FOO.ZIP", "A.ZIP", "NODOT", "B.ZIP"}));
+  dir.write("board.log", "");
+  expect_run(run("-C"), 0,
+             {"Processed Upload Area UPLOAD\\Files.bbs", "Duplicate Upload = README",
+              "Duplicate Upload = FOO", "Duplicate Upload = FOO", "Duplicate Upload = A",
+              "Duplicate Upload = NODOT"});
+}
+
+// With no upload line to read, the scan still runs without the trap: a failure in it
+// gives the untrapped report, not a trapped line.
+TEST_F(CheckTest, EmptyUploadListingLeavesTheScanUntrapped) {
+  dir.write("upload/Files.bbs", "");
+  dir.write("dupes.idx", std::string(40000, 'x') + "\r\n");
+  dir.write("board.log", "");
+  const Ran ran = run("-C");
+  EXPECT_EQ(ran.status, 1);
+  const Lines lines = {"Processed Upload Area UPLOAD\\Files.bbs"};
+  EXPECT_EQ(log(), section(lines, false));
+  EXPECT_EQ(std::regex_replace(mask_stamps(ran.out), std::regex("[0-9A-F]{4}:[0-9A-F]{4}"), "A"),
+            out(lines, false) +
+                "\r\nIllegal function call in line No line number in module TARNWICK at "
+                "address A\r\n");
+}
+
+TEST_F(CheckTest, RepeatedUploadNamesAndSeveralIndexLines) {
+  dir.write("upload/Files.bbs", crlf({"FOO.ZIP a", "FOO.ARJ b"}));
+  dir.write("dupes.idx", crlf({"FOO.LZH", "BAR.ZIP", "FOO.ZOO"}));
+  dir.write("board.log", crlf({"one FOO here", "two FOO"}));
+  const Lines report = {"Duplicate Upload = FOO", "one FOO ", "two FOO"};
+  Lines lines = {"Processed Upload Area UPLOAD\\Files.bbs"};
+  for (int i = 0; i < 4; ++i)
+    lines.insert(lines.end(), report.begin(), report.end());
+  expect_run(run("-C"), 0, lines);
+}
+
+}  // namespace
+}  // namespace tarnwick
