@@ -7,6 +7,7 @@
 
 #include "app/console.h"
 #include "app/screens.h"
+#include "io/text.h"
 #include "test_util.h"
 
 namespace tarnwick {
@@ -178,13 +179,17 @@ TEST_F(CheckTest, MissingIndex) {
   }
 }
 
-TEST_F(CheckTest, MissingBoardLogAndEmptyName) {
-  config_lines[5] = "MAX_LOG ";
+TEST_F(CheckTest, MissingBoardLog) {
   dir.write("upload/Files.bbs", crlf({"FOO.ZIP x"}));
   dir.write("dupes.idx", crlf({"FOO.ARJ"}));
-  expect_run(run("-C"), 0,
-             {"Processed Upload Area UPLOAD\\Files.bbs", "*Can't find  Continuing..",
-              "Duplicate Upload = FOO"});
+  for (const std::string max_log : {"board.log", ""}) {
+    std::remove(dir.path("TARNWICK.LOG").c_str());
+    config_lines[5] = "MAX_LOG " + max_log;
+    // An empty value names no file: two spaces stand before "Continuing..".
+    expect_run(run("-C"), 0,
+               {"Processed Upload Area UPLOAD\\Files.bbs",
+                "*Can't find " + upper_case(max_log) + " Continuing..", "Duplicate Upload = FOO"});
+  }
 }
 
 TEST_F(CheckTest, IndexInAMissingFolder) {

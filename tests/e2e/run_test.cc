@@ -175,5 +175,17 @@ TEST_F(RunTest, FailuresBeforeTheLogIsOpen) {
   }
 }
 
+// The disk refuses the trap's own lines: the closing of the log fails, and that failure is
+// the one reported.
+TEST_F(RunTest, DiskFullUnderTheTrap) {
+  config({"DUP_LOG /dev/full", "FILE_INDEX nowhere\\x.idx"});
+  const Ran ran = run({"-M"});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(masked_address(mask_stamps(ran.out)),
+            logging_out(crlf({"<stamp>Begin /DEV/FULL", "<stamp>* Unknown Runtime Error  76 ",
+                              "<stamp>End /DEV/FULL"})) +
+                untrapped("Disk full"));
+}
+
 }  // namespace
 }  // namespace tarnwick
