@@ -1,6 +1,9 @@
 // Scratch directories and running the built program.
 #include "test_util.h"
 
+#include "app/console.h"
+#include "app/screens.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -103,6 +106,20 @@ std::string crlf(const std::vector<std::string>& lines) {
   for (const std::string& line : lines)
     text += line + "\r\n";
   return text;
+}
+
+std::string stream_banner() {
+  Console c;
+  c.output = ConsoleOutput::stream;
+  show_banner(c);
+  return c.pending;
+}
+
+std::string stream_logging_header() {
+  Console c;
+  c.output = ConsoleOutput::stream;
+  show_logging_header(c);
+  return c.pending;
 }
 
 }  // namespace tarnwick::testing

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io/run_error.h"
+
 namespace tarnwick::testing {
 
 /// A fresh directory under the system's temporary folder, removed with everything in it
@@ -43,5 +45,22 @@ std::string mask_stamps(std::string_view text);
 
 /// Joins lines, ending each with a carriage return and a line feed.
 std::string crlf(const std::vector<std::string>& lines);
+
+/// The code of the RunError that `call` raises, or 0 when it raises none.
+template <typename Call>
+int error_of(Call&& call) {
+  try {
+    call();
+  } catch (const RunError& e) {
+    return e.code;
+  }
+  return 0;
+}
+
+/// The bytes the banner puts on a stream.
+std::string stream_banner();
+
+/// The bytes the logging header puts on a stream.
+std::string stream_logging_header();
 
 }  // namespace tarnwick::testing

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "io/run_error.h"
+#include "test_util.h"
 
 namespace tarnwick {
 namespace {
@@ -150,23 +151,16 @@ TEST(MoveCursor, LimitsRaiseIllegalFunctionCall) {
   Console c = fresh();
   set_scroll_region(c, 8, 22);
   EXPECT_EQ(c.row, 8);
-  auto code_of = [&](auto&& call) {
-    try {
-      call();
-    } catch (const RunError& e) {
-      return e.code;
-    }
-    return 0;
-  };
-  EXPECT_EQ(code_of([&] { move_cursor(c, 7, 1); }), kIllegalFunctionCall);
-  EXPECT_EQ(code_of([&] { move_cursor(c, 23, 1); }), kIllegalFunctionCall);
-  EXPECT_EQ(code_of([&] { move_cursor(c, 10, 81); }), kIllegalFunctionCall);
-  EXPECT_EQ(code_of([&] { move_cursor(c, 25, 1); }), 0);
-  EXPECT_EQ(code_of([&] { move_cursor(c, std::nullopt, 5); }), 0);
+  using testing::error_of;
+  EXPECT_EQ(error_of([&] { move_cursor(c, 7, 1); }), kIllegalFunctionCall);
+  EXPECT_EQ(error_of([&] { move_cursor(c, 23, 1); }), kIllegalFunctionCall);
+  EXPECT_EQ(error_of([&] { move_cursor(c, 10, 81); }), kIllegalFunctionCall);
+  EXPECT_EQ(error_of([&] { move_cursor(c, 25, 1); }), 0);
+  EXPECT_EQ(error_of([&] { move_cursor(c, std::nullopt, 5); }), 0);
   EXPECT_EQ(c.row, 25);
   EXPECT_EQ(c.column, 5);
-  EXPECT_EQ(code_of([&] { set_scroll_region(c, 5, 4); }), kIllegalFunctionCall);
-  EXPECT_EQ(code_of([&] { set_scroll_region(c, 1, 26); }), kIllegalFunctionCall);
+  EXPECT_EQ(error_of([&] { set_scroll_region(c, 5, 4); }), kIllegalFunctionCall);
+  EXPECT_EQ(error_of([&] { set_scroll_region(c, 1, 26); }), kIllegalFunctionCall);
   EXPECT_EQ(c.top, 8);
   EXPECT_EQ(c.row, 25);
 }

@@ -103,5 +103,12 @@ TEST(Stream, UsageScreenBytes) {
   EXPECT_EQ(out.substr(out.size() - last.size()), last);
 }
 
+TEST(Stream, LoggingHeaderBytes) {
+  Console c;
+  c.output = ConsoleOutput::stream;
+  show_logging_header(c);
+  EXPECT_EQ(c.pending, "Program logging now on:\r\n" + repeat(78, 220) + "\r\n");
+}
+
 }  // namespace
 }  // namespace tarnwick

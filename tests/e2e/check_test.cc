@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
-#include "app/screens.h"
 #include "io/text.h"
 #include "test_util.h"
 
@@ -21,11 +19,7 @@ using testing::ScratchDir;
 using Lines = std::vector<std::string>;
 
 std::string banner_and_header() {
-  Console c;
-  c.output = ConsoleOutput::stream;
-  show_banner(c);
-  return c.pending + "Program logging now on:\r\n" + std::string(78, static_cast<char>(220)) +
-         "\r\n";
+  return testing::stream_banner() + testing::stream_logging_header();
 }
 
 struct CheckTest : ::testing::Test {

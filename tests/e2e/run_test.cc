@@ -22,16 +22,11 @@ using testing::run_tarnwick;
 using testing::ScratchDir;
 using Lines = std::vector<std::string>;
 
-// What the fixed screens put on a stream.
 std::string banner() {
-  Console c;
-  c.output = ConsoleOutput::stream;
-  show_banner(c);
-  return c.pending;
+  return testing::stream_banner();
 }
-
 std::string header() {
-  return "Program logging now on:\r\n" + std::string(78, static_cast<char>(220)) + "\r\n";
+  return testing::stream_logging_header();
 }
 
 std::string masked_address(std::string text) {

@@ -18,14 +18,7 @@ namespace {
 
 using testing::ScratchDir;
 
-int error_of(auto&& call) {
-  try {
-    call();
-  } catch (const RunError& e) {
-    return e.code;
-  }
-  return 0;
-}
+using testing::error_of;
 
 struct TextFileTest : ::testing::Test {
   ScratchDir dir;

@@ -6,18 +6,12 @@
 #include <string>
 
 #include "io/run_error.h"
+#include "test_util.h"
 
 namespace tarnwick {
 namespace {
 
-int error_of(auto&& call) {
-  try {
-    call();
-  } catch (const RunError& e) {
-    return e.code;
-  }
-  return 0;
-}
+using testing::error_of;
 
 TEST(FindText, Table) {
   struct Case {
