@@ -183,6 +183,8 @@ void clear_screen(Console& console) {
   console.top = 1;
   console.bottom = 24;
   console.row = console.column = 1;
+  // Whatever the terminal showed before is wiped at the next frame, beyond the 80x25 too.
+  console.shown.valid = false;
   changed(console);
 }
 

@@ -23,11 +23,19 @@ enum class ConsoleOutput {
   terminal,  ///< standard output is a terminal: the cells are drawn on it
 };
 
+/// The size of a terminal, in character cells.
+struct TerminalSize {
+  int rows = kScreenRows;
+  int columns = kScreenColumns;
+  bool operator==(const TerminalSize&) const = default;
+};
+
 /// What the terminal shows now, so that only changes are drawn.
 struct TerminalFrame {
   std::array<std::array<std::uint8_t, kScreenColumns>, kScreenRows> cells{};
-  int row = 0, column = 0;
-  bool valid = false;  ///< false until a whole frame has been drawn
+  int row = 0, column = 0;  ///< the model's cursor when the frame was drawn
+  TerminalSize size;        ///< the terminal's size it was drawn for
+  bool valid = false;       ///< false until a whole frame has been drawn since a clear
 };
 
 /// The console and its state.
@@ -44,8 +52,9 @@ struct Console {
   std::string pending;    ///< bytes not yet written
   int stream_column = 1;  ///< the column on the stream's own current line
 
-  TerminalFrame shown;                 ///< terminal: the frame last drawn
-  std::int64_t last_frame_ms = -1000;  ///< terminal: when it was drawn
+  TerminalFrame shown;             ///< terminal: the frame last drawn
+  std::int64_t next_frame_ms = 0;  ///< terminal: no frame is drawn before this time
+  std::int64_t next_bell_ms = 0;   ///< terminal: no bell sounds before this time
 };
 
 /// Sets up `console` for standard output: a stream when it is not a terminal.

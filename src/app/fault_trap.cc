@@ -45,6 +45,8 @@ void untrapped_failure(Run& run, const RunError& failure) {
   end_line(run.console);
   put_text(run.console, untrapped_report_line(failure, run.step));
   end_line(run.console);
+  // The report shows before the files are closed, however long their closing takes.
+  flush_console(run.console);
   try {
     close_all(run.files);
   } catch (const RunError&) {

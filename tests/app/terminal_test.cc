@@ -1,0 +1,419 @@
+// The terminal face: the glyph table, frames checked by replaying their bytes on a small
+// terminal emulator, and the key prompt's keyboard on a pseudo-terminal.
+#include "app/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+// ---- glyphs
+
+// The code points of a UTF-8 text; an empty result for malformed text.
+std::vector<char32_t> code_points(std::string_view text) {
+  std::vector<char32_t> points;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (i + length > text.size()) return {};
+    char32_t point = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return {};
+      point = point << 6 | (next & 0x3F);
+    }
+    points.push_back(point);
+    i += length;
+  }
+  return points;
+}
+
+TEST(Cp437Glyph, KnownCodes) {
+  const struct {
+    int code;
+    const char* glyph;
+  } cases[] = {
+      {0, " "},   {1, "☺"},   {2, "☻"},   {3, "♥"},   {7, "•"},   {8, "◘"},
+      {9, "○"},   {10, "◙"},  {13, "♪"},  {26, "→"},  {27, "←"},  {31, "▼"},
+      {32, " "},  {65, "A"},  {126, "~"}, {127, "⌂"}, {128, "Ç"}, {176, "░"},
+      {179, "│"}, {191, "┐"}, {192, "└"}, {196, "─"}, {205, "═"}, {217, "┘"},
+      {218, "┌"}, {219, "█"}, {220, "▄"}, {224, "α"}, {254, "■"}, {255, "\u00a0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cp437_glyph(static_cast<std::uint8_t>(c.code)), c.glyph) << "code " << c.code;
+  }
+}
+
+TEST(Cp437Glyph, EveryCodeIsOnePrintableCodePointOfItsOwn) {
+  std::set<std::string_view> seen;
+  for (int code = 0; code < 256; ++code) {
+    const std::string_view glyph = cp437_glyph(static_cast<std::uint8_t>(code));
+    const std::vector<char32_t> points = code_points(glyph);
+    ASSERT_EQ(points.size(), 1u) << "code " << code;
+    const char32_t p = points[0];
+    EXPECT_FALSE(p < 0x20 || (p >= 0x7F && p < 0xA0)) << "code " << code << " is a control";
+    if (code >= 32 && code < 127) {
+      EXPECT_EQ(p, static_cast<char32_t>(code));
+    }
+    if (code != 0) {
+      EXPECT_TRUE(seen.insert(glyph).second) << "code " << code << " repeats";
+    }
+  }
+}
+
+// ---- frames
+
+// The cell at row r, column c, both counted from 1.
+std::uint8_t& cell(Console& model, int r, int c) {
+  return model.cells[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
+}
+
+// A terminal that understands only the sequences a frame may hold and fails the test on
+// anything else. It wraps eagerly: a glyph in the last column moves the cursor on at once,
+// scrolling at the bottom, as the least forgiving terminals do.
+struct Emulator {
+  int rows, columns;
+  std::vector<std::vector<std::string>> grid;
+  int row = 1, column = 1;
+  bool wrap = true;
+  int scrolls = 0;
+
+  Emulator(int r, int c, const std::string& old = "#")
+      : rows(r),
+        columns(c),
+        grid(static_cast<std::size_t>(r),
+             std::vector<std::string>(static_cast<std::size_t>(c), old)) {}
+
+  std::string& at(int r, int c) {
+    return grid[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
+  }
+  const std::string& at(int r, int c) const {
+    return grid[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
+  }
+
+  void put(const std::string& glyph) {
+    at(row, column) = glyph;
+    if (column < columns) {
+      ++column;
+    } else if (wrap) {
+      column = 1;
+      if (row < rows) {
+        ++row;
+      } else {
+        ++scrolls;
+        grid.erase(grid.begin());
+        grid.emplace_back(static_cast<std::size_t>(columns), " ");
+      }
+    }
+  }
+
+  void sequence(std::string_view params, char final) {
+    const bool private_mode = !params.empty() && params[0] == '?';
+    if (private_mode) params.remove_prefix(1);
+    std::vector<int> n;
+    std::string digits;
+    for (const char ch : std::string(params) + ";") {
+      if (ch == ';') {
+        n.push_back(digits.empty() ? 0 : std::atoi(digits.c_str()));
+        digits.clear();
+      } else {
+        digits += ch;
+      }
+    }
+    const std::string what = std::string(params) + final;
+    if (private_mode && (what == "25l" || what == "25h")) return;
+    if (private_mode && (what == "7l" || what == "7h")) {
+      wrap = final == 'h';
+      return;
+    }
+    if (!private_mode && (what == "m" || what == "0m")) return;
+    if (!private_mode && what == "2J") {
+      for (auto& line : grid)
+        for (auto& cell : line)
+          cell = " ";
+      return;
+    }
+    if (!private_mode && final == 'H' && n.size() <= 2) {
+      n.resize(2);
+      for (int& v : n)
+        v = std::max(v, 1);
+      EXPECT_TRUE(n[0] >= 1 && n[0] <= rows && n[1] >= 1 && n[1] <= columns)
+          << "cursor placed outside the terminal: " << what;
+      row = std::clamp(n[0], 1, rows);
+      column = std::clamp(n[1], 1, columns);
+      return;
+    }
+    ADD_FAILURE() << "unexpected sequence ESC [" << (private_mode ? "?" : "") << what;
+  }
+
+  void feed(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x1B) {
+        ASSERT_LT(i + 1, bytes.size());
+        ASSERT_EQ(bytes[i + 1], '[') << "escape that is not a control sequence";
+        std::size_t end = i + 2;
+        while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) ||
+                                      bytes[end] == ';' || bytes[end] == '?')) {
+          ++end;
+        }
+        ASSERT_LT(end, bytes.size());
+        sequence(bytes.substr(i + 2, end - i - 2), bytes[end]);
+        i = end + 1;
+        continue;
+      }
+      ASSERT_FALSE(b < 0x20 || b == 0x7F) << "control byte " << int{b};
+      const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      ASSERT_LE(i + length, bytes.size());
+      const std::string glyph(bytes.substr(i, length));
+      const std::vector<char32_t> points = code_points(glyph);
+      ASSERT_EQ(points.size(), 1u);
+      ASSERT_FALSE(points[0] >= 0x80 && points[0] < 0xA0) << "C1 control";
+      put(glyph);
+      i += length;
+    }
+  }
+};
+
+// Checks that the emulator shows the model's top-left part that fits, blanks beyond it,
+// and the cursor where the model has it.
+void expect_shows(const Emulator& term, Console model) {
+  for (int r = 1; r <= term.rows; ++r) {
+    for (int c = 1; c <= term.columns; ++c) {
+      const std::string want = r <= kScreenRows && c <= kScreenColumns
+                                   ? std::string(cp437_glyph(cell(model, r, c)))
+                                   : std::string(" ");
+      ASSERT_EQ(term.at(r, c), want) << "row " << r << " column " << c;
+    }
+  }
+  EXPECT_EQ(term.row, std::min(model.row, term.rows));
+  EXPECT_EQ(term.column, std::min({model.column, kScreenColumns, term.columns}));
+  EXPECT_EQ(term.scrolls, 0);
+}
+
+// Draws `model` on `term`, as present_frame would, and keeps the frame drawn.
+void draw(Emulator& term, TerminalFrame& shown, const Console& model) {
+  const TerminalSize size{term.rows, term.columns};
+  term.feed(frame_update(shown, model, size));
+  shown = frame_of(model, size);
+}
+
+Console blank_model() {
+  Console model;
+  clear_screen(model);
+  return model;
+}
+
+TEST(FrameUpdate, FirstFrameClearsTheWholeTerminal) {
+  Console model = blank_model();
+  move_cursor(model, 7, 12);
+  put_line(model, "Command Line Switches:");
+  Emulator term(30, 100);  // larger than the screen, and full of what was there before
+  TerminalFrame shown;
+  draw(term, shown, model);
+  expect_shows(term, model);
+}
+
+TEST(FrameUpdate, DrawsOnlyWhatChanged) {
+  Console model = blank_model();
+  for (int i = 0; i < 20; ++i)
+    put_line(model, "a line of text that stays where it is");
+  Emulator term(25, 80);
+  TerminalFrame shown;
+  draw(term, shown, model);
+
+  EXPECT_EQ(frame_update(shown, model, {25, 80}), "");
+
+  move_cursor(model, 5, 30);
+  put_text(model, "X");
+  const std::string bytes = frame_update(shown, model, {25, 80});
+  EXPECT_EQ(bytes.find("2J"), std::string::npos);
+  EXPECT_LT(bytes.size(), 30u) << bytes;
+  draw(term, shown, model);
+  expect_shows(term, model);
+
+  move_cursor(model, 9, 1);  // the cursor alone
+  EXPECT_EQ(frame_update(shown, model, {25, 80}), "\x1b[9;1H");
+}
+
+TEST(FrameUpdate, ANewSizeRedrawsEverything) {
+  Console model = blank_model();
+  put_line(model, std::string(100, 'z'));
+  TerminalFrame shown;
+  Emulator wide(25, 80);
+  draw(wide, shown, model);
+  // The terminal shrank and kept, say, a reflowed copy of the old picture.
+  Emulator narrow(20, 60);
+  draw(narrow, shown, model);
+  expect_shows(narrow, model);
+}
+
+TEST(FrameUpdate, PendingWrapShowsTheCursorInColumn80) {
+  Console model = blank_model();
+  put_text(model, std::string(80, '='));
+  ASSERT_EQ(model.column, kPendingWrap);
+  Emulator term(25, 80);
+  TerminalFrame shown;
+  draw(term, shown, model);
+  expect_shows(term, model);
+  EXPECT_EQ(term.column, 80);
+}
+
+TEST(FrameUpdate, DataBytesOnlyEverShowAsGlyphs) {
+  Console model = blank_model();
+  for (int code = 0; code < 256; ++code)
+    cell(model, code / 80 + 1, code % 80 + 1) = static_cast<std::uint8_t>(code);
+  const std::string title =
+      "\x1b]2;owned\x07\x1b[31m\x1b[2J\x1b[H\x9b"
+      "1m";
+  for (std::size_t i = 0; i < title.size(); ++i)
+    model.cells[10][i] = static_cast<std::uint8_t>(title[i]);
+  Emulator term(25, 80);
+  TerminalFrame shown;
+  draw(term, shown, model);
+  expect_shows(term, model);
+}
+
+// Random changes on terminals of several sizes, each frame replayed on its terminal.
+TEST(FrameUpdate, RandomChangesOnEverySize) {
+  const TerminalSize sizes[] = {{25, 80}, {30, 100}, {24, 80}, {25, 79}, {20, 60}, {1, 1}, {3, 2}};
+  for (const TerminalSize size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.rows << "x" << size.columns);
+    std::mt19937 random(7);
+    const auto pick = [&](int low, int high) {
+      return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    Console model = blank_model();
+    Emulator term(size.rows, size.columns);
+    TerminalFrame shown;
+    for (int round = 0; round < 300; ++round) {
+      switch (pick(0, 4)) {
+        case 0:  // scattered cells, any code
+          for (int n = pick(1, 40); n > 0; --n)
+            cell(model, pick(1, 25), pick(1, 80)) = static_cast<std::uint8_t>(pick(0, 255));
+          break;
+        case 1:  // whole lines scrolling through a region
+          set_scroll_region(model, 8, 22);
+          for (int n = pick(1, 20); n > 0; --n)
+            put_line(model, std::string(static_cast<std::size_t>(pick(0, 120)),
+                                        static_cast<char>('a' + pick(0, 25))));
+          break;
+        case 2:  // the bottom row, last column included
+          move_cursor(model, 25, pick(1, 80));
+          put_text(model, std::string(static_cast<std::size_t>(pick(1, 80)), '#'));
+          break;
+        case 3:  // the cursor alone, pending wrap included
+          model.row = pick(1, 25);
+          model.column = pick(1, kPendingWrap);
+          break;
+        default: {  // a row of code 0, which looks blank
+          const int r = pick(1, 25);
+          for (int c = 1; c <= kScreenColumns; ++c)
+            cell(model, r, c) = 0;
+          break;
+        }
+      }
+      draw(term, shown, model);
+      expect_shows(term, model);
+      if (testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+// ---- the key prompt's keyboard
+
+struct Pty {
+  int master = -1, slave = -1;
+  Pty() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
+    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  }
+  ~Pty() {
+    if (slave >= 0) ::close(slave);
+    if (master >= 0) ::close(master);
+  }
+  void type(std::string_view keys) const {
+    ASSERT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // What the terminal echoed or was given to show, without waiting.
+  std::string screen_bytes() const {
+    std::string bytes;
+    char buffer[256];
+    pollfd ready{master, POLLIN, 0};
+    while (::poll(&ready, 1, 50) > 0) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+  }
+};
+
+bool same_mode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+TEST(WaitForKey, DiscardsTypedAheadTakesOneKeyWithoutEchoAndRestoresTheMode) {
+  Pty pty;
+  ASSERT_GE(pty.slave, 0);
+  termios before;
+  ASSERT_EQ(::tcgetattr(pty.slave, &before), 0);
+  ASSERT_TRUE(before.c_lflag & ECHO);
+  pty.type("typed ahead");
+  pty.screen_bytes();  // its echo, from before the prompt
+
+  std::atomic<bool> done = false;
+  std::thread prompt([&] {
+    wait_for_key(pty.slave);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_FALSE(done) << "a key typed ahead ended the prompt";
+  termios during;
+  ASSERT_EQ(::tcgetattr(pty.slave, &during), 0);
+  EXPECT_FALSE(during.c_lflag & (ECHO | ICANON));
+
+  pty.type("\x1b[A");  // one key of three bytes
+  for (int i = 0; i < 300 && !done; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(done);
+  if (!done) pty.type("x");
+  prompt.join();
+
+  termios after;
+  ASSERT_EQ(::tcgetattr(pty.slave, &after), 0);
+  EXPECT_TRUE(same_mode(before, after));
+  int left = -1;
+  ASSERT_EQ(::ioctl(pty.slave, FIONREAD, &left), 0);
+  EXPECT_EQ(left, 0) << "the rest of the key was left for the shell";
+  EXPECT_EQ(pty.screen_bytes(), "") << "the key was echoed";
+}
+
+TEST(WaitForKey, ReturnsAtOnceWithoutATerminal) {
+  const int fd = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  wait_for_key(fd);
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace tarnwick

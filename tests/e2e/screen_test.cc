@@ -1,0 +1,381 @@
+// The screen on a real terminal: the built tarnwick runs in a detached tmux session, and
+// the pane is compared row by row with the console model of the same run, made in this
+// process. Stamps are masked on both sides, since the two runs read different clocks.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/driver.h"
+#include "app/run.h"
+#include "app/terminal.h"
+#include "test_util.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::ScratchDir;
+
+std::string shell_quoted(std::string_view text) {
+  std::string q = "'";
+  for (const char ch : text) {
+    if (ch == '\'') {
+      q += "'\\''";
+    } else {
+      q += ch;
+    }
+  }
+  return q + "'";
+}
+
+// The standard output of a shell command.
+std::string output_of(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+bool have_tmux() {
+  return output_of("tmux -V 2>/dev/null").rfind("tmux", 0) == 0;
+}
+
+// Polls `done` every 20 ms for up to five seconds.
+bool eventually(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A row as compared: trailing spaces cut and stamps masked, also a stamp that ends the
+// row (the piece after it went on to the next row).
+std::string comparable(std::string line) {
+  line = testing::mask_stamps(line + " ");
+  while (!line.empty() && line.back() == ' ')
+    line.pop_back();
+  return line;
+}
+
+// The pane shows what the shell script `run.sh` runs: it waits for a file "go", notes the
+// terminal's mode, runs tarnwick (which writes its process id to "pid"), notes the mode
+// again and the exit status in "status", and then keeps the pane open.
+constexpr std::string_view kRunScript = R"(trap : INT
+while [ ! -e go ]; do sleep 0.02; done
+stty -a > mode_before_long
+stty -g > mode_before
+sh -c 'echo $$ > pid; exec "$@"' sh "$@"
+code=$?
+stty -g > mode_after
+echo $code > status.new && mv status.new status
+exec sleep 600
+)";
+
+// One tmux server of its own, with one pane.
+struct Pane {
+  const ScratchDir& dir;
+  int rows, columns;
+
+  Pane(const ScratchDir& d, int r, int c) : dir(d), rows(r), columns(c) {
+    dir.write("tmux.conf", "set -g status off\n");
+    dir.write("run.sh", kRunScript);
+  }
+  ~Pane() { tmux("kill-server 2>/dev/null"); }
+
+  std::string tmux(const std::string& args) const {
+    return output_of("LC_ALL=C.UTF-8 tmux -u -S " + shell_quoted(dir.path("tmux.sock")) + " -f " +
+                     shell_quoted(dir.path("tmux.conf")) + " " + args);
+  }
+
+  // Starts tarnwick with `arguments`; it runs once `go` is called.
+  void start(const std::vector<std::string>& arguments) const {
+    std::string command =
+        "sh " + shell_quoted(dir.path("run.sh")) + " " + shell_quoted(TARNWICK_BINARY);
+    for (const std::string& a : arguments)
+      command += " " + shell_quoted(a);
+    tmux("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+         " -c " + shell_quoted(dir.root) + " " + shell_quoted(command));
+  }
+  void go() const { dir.write("go", ""); }
+  void run(const std::vector<std::string>& arguments) const {
+    start(arguments);
+    go();
+  }
+
+  bool ended() const { return dir.exists("status"); }
+  bool wait_for_end() const {
+    return eventually([&] { return ended(); });
+  }
+  int status() const { return std::atoi(dir.read("status").c_str()); }
+
+  std::string display(const std::string& format) const {
+    std::string out = tmux("display -p -t t " + shell_quoted(format));
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+
+  // The rows of the pane, as compared.
+  std::vector<std::string> capture(bool with_attributes = false) const {
+    const std::string text =
+        tmux(std::string("capture-pane -p ") + (with_attributes ? "-e " : "") + "-t t");
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+      std::size_t end = text.find('\n', from);
+      if (end == std::string::npos) end = text.size();
+      lines.push_back(comparable(text.substr(from, end - from)));
+      from = end + 1;
+    }
+    lines.resize(static_cast<std::size_t>(rows));
+    return lines;
+  }
+
+  bool shows(std::string_view text) const {
+    for (const std::string& line : capture())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  void keys(const std::string& keys) const { tmux("send-keys -t t " + keys); }
+};
+
+// The same run on the console model alone, in the same folder.
+Console model_run(const ScratchDir& dir, const std::vector<std::string>& arguments) {
+  const std::string back = std::filesystem::current_path();
+  EXPECT_EQ(::chdir(dir.root.c_str()), 0);
+  Run run;
+  run.input_fd = ::open("/dev/null", O_RDONLY);
+  run.keyboard = true;  // as in the pane; on /dev/null the key prompt returns at once
+  run_program(run, command_tail(arguments));
+  ::close(run.input_fd);
+  EXPECT_EQ(::chdir(back.c_str()), 0);
+  return run.console;
+}
+
+// The model's rows as the pane shows them: the part that fits, drawn with the glyphs.
+std::vector<std::string> model_rows(const Console& model, int rows, int columns) {
+  std::vector<std::string> lines;
+  for (int r = 1; r <= rows; ++r) {
+    std::string line;
+    for (int c = 1; c <= columns; ++c) {
+      line +=
+          r <= kScreenRows && c <= kScreenColumns
+              ? cp437_glyph(
+                    model.cells[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)])
+              : " ";
+    }
+    lines.push_back(comparable(line));
+  }
+  return lines;
+}
+
+// The pane comes to show exactly the model, with the terminal's cursor where the model's
+// visible cursor is.
+void expect_pane_shows(const Pane& pane, const Console& model) {
+  const std::vector<std::string> want = model_rows(model, pane.rows, pane.columns);
+  std::vector<std::string> got;
+  eventually([&] { return (got = pane.capture()) == want; });
+  for (std::size_t r = 0; r < want.size(); ++r)
+    EXPECT_EQ(got[r], want[r]) << "row " << r + 1;
+  const int row = std::min(model.row, pane.rows);
+  const int column = std::min({model.column, kScreenColumns, pane.columns});
+  EXPECT_EQ(pane.display("#{cursor_x},#{cursor_y}"),
+            std::to_string(column - 1) + "," + std::to_string(row - 1));
+}
+
+void expect_mode_restored(const ScratchDir& dir) {
+  EXPECT_NE(dir.read("mode_before_long").find(" echo "), std::string::npos)
+      << "the pane's terminal did not start with echo on";
+  EXPECT_EQ(dir.read("mode_after"), dir.read("mode_before"));
+}
+
+bool process_gone(const ScratchDir& dir) {
+  const int pid = std::atoi(dir.read("pid").c_str());
+  return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+class Screen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  }
+  ScratchDir dir;
+};
+
+// A board with two uploads that are both listed, and a board log that mentions them in
+// lines long enough to reach past column 60, some past column 80.
+void write_board(const ScratchDir& dir, int log_lines) {
+  dir.write("TARNWICK.CFG",
+            testing::crlf({"FILE_AREA area\\", "UPLOAD_AREA upload\\", "FILE_INDEX files.idx",
+                           "DUP_LOG tarnwick.log", "MAX_LOG board.log"}));
+  dir.write("area/Files.bbs", testing::crlf({"FOO.ARJ    1,024  an old game", "BAR.ZIP  2,048"}));
+  dir.write("upload/Files.bbs", testing::crlf({"FOO.ZIP  a game", "BAR.ARJ  a tool"}));
+  dir.write("files.idx", testing::crlf({"FOO.ARJ", "BAR.ZIP"}));
+  std::vector<std::string> lines;
+  for (int i = 0; i < log_lines; ++i) {
+    const std::string n = std::to_string(100000 + i).substr(1);
+    lines.push_back(n +
+                    (i % 3 == 0 ? " fetched over the telnet node by the sysop himself: "
+                                : " fetched by a caller: ") +
+                    (i % 2 == 0 ? "FOO.ZIP" : "BAR.ARJ") + " ok");
+  }
+  dir.write("board.log", testing::crlf(lines));
+}
+
+TEST_F(Screen, UsageScreen) {
+  Pane pane(dir, 25, 80);
+  pane.run({"-x"});
+  ASSERT_TRUE(pane.wait_for_end());
+  EXPECT_EQ(pane.status(), kExitUsage);
+  const Console model = model_run(dir, {"-x"});
+  ASSERT_EQ(model.row, 19);
+  expect_pane_shows(pane, model);
+}
+
+TEST_F(Screen, CheckRunScrollingTheRegionManyTimes) {
+  write_board(dir, 3000);
+  Pane pane(dir, 25, 80);
+  pane.run({"-C"});
+  ASSERT_TRUE(pane.wait_for_end());
+  EXPECT_EQ(pane.status(), kExitDone);
+  expect_pane_shows(pane, model_run(dir, {"-C"}));
+}
+
+TEST_F(Screen, SmallerTerminalShowsWhatFitsAndNeverScrolls) {
+  write_board(dir, 40);
+  Pane pane(dir, 20, 60);
+  pane.run({"-C"});
+  ASSERT_TRUE(pane.wait_for_end());
+  const Console model = model_run(dir, {"-C"});
+  ASSERT_GT(model.row, 20);  // the cursor is below what the terminal shows
+  expect_pane_shows(pane, model);
+}
+
+// Escape sequences in the board log show as glyphs and act on nothing: not the pane's
+// title, its colours, its cursor or its screen. Every other code shows as one glyph too.
+TEST_F(Screen, BoardLogEscapesShowAsGlyphs) {
+  write_board(dir, 0);
+  std::string every_code;
+  for (int code = 1; code < 256; ++code) {
+    // Acted on by the console, or by the line rules of the log file, or an excerpt's end.
+    if (code == 7 || (code >= 9 && code <= 13) || code == 26 || (code >= 28 && code <= 32)) {
+      continue;
+    }
+    every_code += static_cast<char>(code);
+  }
+  dir.write("board.log", testing::crlf({
+                             "\x1b]2;retitled\x07\x1b]0;retitled\x1b\\FOO.ZIP by title",
+                             "\x1b[31;44m\x1b[1;5;7mFOO.ZIP in colour",
+                             "\x1b[2J\x1b[H\x1b[5;5H\x1b[10AFOO.ZIP moved",
+                             "\x1b[?25l\x1b[?1049h\x1b"
+                             "c\x9b"
+                             "31mFOO.ZIP hidden",
+                             every_code + "FOO.ZIP every code",
+                         }));
+  Pane pane(dir, 25, 80);
+  pane.start({"-C"});
+  const std::string title = pane.display("#{pane_title}");
+  pane.go();
+  ASSERT_TRUE(pane.wait_for_end());
+  const Console model = model_run(dir, {"-C"});
+  expect_pane_shows(pane, model);
+  EXPECT_EQ(pane.display("#{pane_title}"), title);
+  EXPECT_EQ(pane.display("#{cursor_flag},#{alternate_on}"), "1,0");
+  EXPECT_EQ(pane.capture(true), pane.capture()) << "a cell is not in the default colours";
+  EXPECT_TRUE(pane.shows("←]2;retitled"));
+}
+
+// A configuration that names no activity log ends the run with the untrapped-failure
+// report, and on a terminal with the key prompt.
+void write_prompt_board(const ScratchDir& dir) {
+  dir.write("TARNWICK.CFG", testing::crlf({"; no activity log is named"}));
+}
+
+TEST_F(Screen, KeyPromptTakesOneKeyAfterDiscardingTypedAhead) {
+  write_prompt_board(dir);
+  Pane pane(dir, 25, 80);
+  pane.start({"-C"});
+  // Typed before the program starts: the terminal echoes it, so it has arrived.
+  pane.keys("-l zzz");
+  ASSERT_TRUE(eventually([&] { return pane.shows("zzz"); }));
+  pane.go();
+  ASSERT_TRUE(eventually([&] { return pane.shows("Hit any key to return to system"); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_FALSE(pane.ended()) << "a key typed ahead ended the prompt";
+  const std::string tty = pane.display("#{pane_tty}");
+  EXPECT_NE(output_of("stty -a < " + shell_quoted(tty)).find(" -echo "), std::string::npos);
+
+  pane.keys("-l k");
+  ASSERT_TRUE(pane.wait_for_end());
+  EXPECT_EQ(pane.status(), kExitFailed);
+  EXPECT_TRUE(process_gone(dir));
+  expect_mode_restored(dir);
+  const Console model = model_run(dir, {"-C"});
+  expect_pane_shows(pane, model);
+  EXPECT_TRUE(pane.shows("Bad file name or number in line No line number in module TARNWICK"));
+}
+
+TEST_F(Screen, SignalDuringKeyPromptRestoresTheTerminal) {
+  const struct {
+    const char* name;
+    int signal;
+    bool typed;  // the interrupt key on the terminal, else a signal sent to the process
+  } cases[] = {
+      {"interrupt key", SIGINT, true}, {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir own;
+    write_prompt_board(own);
+    Pane pane(own, 25, 80);
+    pane.run({"-C"});
+    ASSERT_TRUE(eventually([&] { return pane.shows("Hit any key to return to system"); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (c.typed) {
+      pane.keys("C-c");
+    } else {
+      ::kill(std::atoi(own.read("pid").c_str()), c.signal);
+    }
+    ASSERT_TRUE(pane.wait_for_end());
+    EXPECT_EQ(pane.status(), 128 + c.signal);
+    EXPECT_TRUE(process_gone(own));
+    expect_mode_restored(own);
+  }
+}
+
+// The terminal shrinks while the prompt waits; the frame after the key is drawn whole for
+// the new size.
+TEST_F(Screen, ResizedTerminalIsRedrawnWhole) {
+  write_prompt_board(dir);
+  Pane pane(dir, 25, 80);
+  pane.run({"-C"});
+  ASSERT_TRUE(eventually([&] { return pane.shows("Hit any key to return to system"); }));
+  pane.tmux("resize-window -t t -x 60 -y 20");
+  ASSERT_EQ(pane.display("#{pane_width}x#{pane_height}"), "60x20");
+  pane.rows = 20;
+  pane.columns = 60;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  pane.keys("-l k");
+  ASSERT_TRUE(pane.wait_for_end());
+  expect_pane_shows(pane, model_run(dir, {"-C"}));
+}
+
+}  // namespace
+}  // namespace tarnwick
