@@ -1,0 +1,146 @@
+// The multi-name search: a deterministic automaton over the heads of the names (their
+// first kNameHead bytes) with the failure links folded into its transitions, so each byte
+// of a line costs one table step. Only where a head ends is anything else done: the rest
+// of a longer name is compared there, and a name counts once per line, at its first
+// occurrence, which for a name of fixed length is the first place its end is met.
+//
+// Capping the heads caps the table at 200 names x 16 bytes of states, whatever the names.
+#include "dupe/name_finder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <queue>
+
+namespace tarnwick {
+namespace {
+
+constexpr std::uint32_t kHasNames = 0x80000000u;
+constexpr std::uint32_t kNone = 0xffffffffu;
+
+std::string_view head_of(std::string_view name) {
+  return name.substr(0, std::min(name.size(), kNameHead));
+}
+
+}  // namespace
+
+NameFinder make_name_finder(std::vector<std::string_view> names) {
+  NameFinder f;
+  f.names = std::move(names);
+  for (const std::string_view name : f.names) {
+    for (const char ch : head_of(name)) {
+      std::uint16_t& c = f.byte_class[static_cast<unsigned char>(ch)];
+      if (c == 0) c = static_cast<std::uint16_t>(f.classes++);
+    }
+  }
+  const std::uint32_t classes = f.classes;
+
+  // The trie of the heads; state 0 is the empty text.
+  std::vector<std::uint32_t> go(classes, kNone);
+  f.ends_here.assign(1, kNone);
+  f.same_end.assign(f.names.size(), kNone);
+  std::vector<std::uint32_t> last_end(1, kNone);
+  for (std::uint32_t k = 0; k < f.names.size(); ++k) {
+    std::uint32_t s = 0;
+    for (const char ch : head_of(f.names[k])) {
+      const std::uint32_t c = f.byte_class[static_cast<unsigned char>(ch)];
+      if (go[s * classes + c] == kNone) {
+        go[s * classes + c] = static_cast<std::uint32_t>(f.ends_here.size());
+        go.resize(go.size() + classes, kNone);
+        f.ends_here.push_back(kNone);
+        last_end.push_back(kNone);
+      }
+      s = go[s * classes + c];
+    }
+    // Names are chained in their own order, so hits come out in it too.
+    if (f.ends_here[s] == kNone) {
+      f.ends_here[s] = k;
+    } else {
+      f.same_end[last_end[s]] = k;
+    }
+    last_end[s] = k;
+  }
+
+  // Breadth first, each state's missing transitions are those of its failure state, which
+  // is shallower and so already complete.
+  const std::size_t states = f.ends_here.size();
+  std::vector<std::uint32_t> fail(states, 0);
+  f.shorter_end.assign(states, kNone);
+  std::queue<std::uint32_t> todo;
+  todo.push(0);
+  while (!todo.empty()) {
+    const std::uint32_t u = todo.front();
+    todo.pop();
+    for (std::uint32_t c = 0; c < classes; ++c) {
+      std::uint32_t& v = go[u * classes + c];
+      if (v == kNone) {
+        v = u == 0 ? 0 : go[fail[u] * classes + c];
+        continue;
+      }
+      const std::uint32_t back = u == 0 ? 0 : go[fail[u] * classes + c];
+      fail[v] = back;
+      f.shorter_end[v] = f.ends_here[back] != kNone ? back : f.shorter_end[back];
+      todo.push(v);
+    }
+  }
+
+  f.next.resize(go.size());
+  for (std::size_t i = 0; i < go.size(); ++i) {
+    const std::uint32_t t = go[i];
+    const bool names_end = f.ends_here[t] != kNone || f.shorter_end[t] != kNone;
+    f.next[i] = t * classes | (names_end ? kHasNames : 0);
+  }
+  for (int b = 0; b < 256; ++b)
+    f.starts_head[b] = go[f.byte_class[b]] != 0;
+  f.found_in.assign(f.names.size(), 0);
+  return f;
+}
+
+void find_names(NameFinder& f, std::string_view line, std::vector<NameHit>& hits) {
+  hits.clear();
+  ++f.line_number;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t size = line.size();
+  const std::uint32_t* next = f.next.data();
+  std::uint32_t s = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (s == 0) {  // most bytes begin no name: pass over them, eight at a time
+      const bool* starts = f.starts_head;
+      while (size - i >= 8 && !(starts[bytes[i]] | starts[bytes[i + 1]] | starts[bytes[i + 2]] |
+                                starts[bytes[i + 3]] | starts[bytes[i + 4]] | starts[bytes[i + 5]] |
+                                starts[bytes[i + 6]] | starts[bytes[i + 7]])) {
+        i += 8;
+      }
+      while (i < size && !starts[bytes[i]])
+        ++i;
+      if (i == size) break;
+    }
+    const std::uint32_t step = next[s + f.byte_class[bytes[i]]];
+    s = step & ~kHasNames;
+    if (!(step & kHasNames)) [[likely]] {
+      continue;
+    }
+    const std::uint32_t state = s / f.classes;
+    for (std::uint32_t e = f.ends_here[state] != kNone ? state : f.shorter_end[state]; e != kNone;
+         e = f.shorter_end[e]) {
+      for (std::uint32_t k = f.ends_here[e]; k != kNone; k = f.same_end[k]) {
+        if (f.found_in[k] == f.line_number) continue;
+        const std::string_view name = f.names[k];
+        const std::size_t head = std::min(name.size(), kNameHead);
+        const std::size_t start = i + 1 - head;
+        if (name.size() > head &&
+            (size - start < name.size() ||
+             std::memcmp(bytes + start + head, name.data() + head, name.size() - head) != 0)) {
+          continue;
+        }
+        f.found_in[k] = f.line_number;
+        hits.push_back({k, start});
+      }
+    }
+  }
+  if (hits.size() > 1) {
+    std::sort(hits.begin(), hits.end(),
+              [](const NameHit& a, const NameHit& b) { return a.name < b.name; });
+  }
+}
+
+}  // namespace tarnwick
