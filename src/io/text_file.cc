@@ -1,7 +1,12 @@
 // The table of open files and the line rules.
 #include "io/text_file.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -33,6 +38,26 @@ struct StopBytes {
   }
 };
 constexpr StopBytes kStopBytes;
+
+// The first stop byte in [p, end), or end. Every byte read goes through this scan, so
+// where the machine has the instructions it looks at 16 bytes at a time.
+const char* next_stop(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(kCarriageReturn), lf = _mm_set1_epi8(kLineFeed);
+  const __m128i mark = _mm_set1_epi8(kEndOfFileMark), nul = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, mark), _mm_cmpeq_epi8(v, nul)));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (bits != 0) return p + std::countr_zero(bits);
+  }
+#endif
+  for (; p != end; ++p) {
+    if (kStopBytes.stop[static_cast<unsigned char>(*p)]) return p;
+  }
+  return end;
+}
 
 // The first block is read whole (up to the buffer's size), since it decides whether the
 // file ends its lines with a line feed alone.
@@ -148,9 +173,7 @@ void read_line(OpenFiles& files, FileHandle handle, std::string& line) {
     }
     const char* begin = f.buffer.get() + f.pos;
     const char* end = f.buffer.get() + f.fill;
-    const char* stop = begin;
-    while (stop != end && !kStopBytes.stop[static_cast<unsigned char>(*stop)])
-      ++stop;
+    const char* stop = next_stop(begin, end);
     if (stop != begin) {
       append_line_text(line, begin, static_cast<std::size_t>(stop - begin));
       f.pos += static_cast<std::size_t>(stop - begin);
