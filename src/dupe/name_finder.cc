@@ -35,7 +35,12 @@ NameFinder make_name_finder(std::vector<std::string_view> names) {
   const std::uint32_t classes = f.classes;
 
   // The trie of the heads; state 0 is the empty text.
-  std::vector<std::uint32_t> go(classes, kNone);
+  std::size_t most_states = 1;
+  for (const std::string_view name : f.names)
+    most_states += head_of(name).size();
+  std::vector<std::uint32_t> go;
+  go.reserve(most_states * classes);
+  go.assign(classes, kNone);
   f.ends_here.assign(1, kNone);
   f.same_end.assign(f.names.size(), kNone);
   std::vector<std::uint32_t> last_end(1, kNone);
@@ -83,14 +88,14 @@ NameFinder make_name_finder(std::vector<std::string_view> names) {
     }
   }
 
-  f.next.resize(go.size());
-  for (std::size_t i = 0; i < go.size(); ++i) {
-    const std::uint32_t t = go[i];
-    const bool names_end = f.ends_here[t] != kNone || f.shorter_end[t] != kNone;
-    f.next[i] = t * classes | (names_end ? kHasNames : 0);
-  }
   for (int b = 0; b < 256; ++b)
     f.starts_head[b] = go[f.byte_class[b]] != 0;
+  // The table is turned into its final form where it stands, so it is never held twice.
+  for (std::uint32_t& t : go) {
+    const bool names_end = f.ends_here[t] != kNone || f.shorter_end[t] != kNone;
+    t = t * classes | (names_end ? kHasNames : 0);
+  }
+  f.next = std::move(go);
   f.found_in.assign(f.names.size(), 0);
   return f;
 }
