@@ -99,6 +99,28 @@ void append_line_text(std::string& line, const char* from, std::size_t n) {
   }
 }
 
+// The usual line, whole in the buffer and ended there by CR LF or a lone CR (or by a line
+// feed, in a file that ends its lines so), taken in one step: the same bytes and the same
+// position as the byte-by-byte rules give. Anything else is left to them.
+bool take_whole_line(OpenFile& f, std::string& line) {
+  const char* begin = f.buffer.get() + f.pos;
+  const char* end = f.buffer.get() + f.fill;
+  const char* stop = next_stop(begin, end);
+  if (end - stop < 2) return false;
+  std::size_t taken;
+  if (*stop == kCarriageReturn) {
+    taken = stop[1] == kLineFeed ? 2 : 1;
+  } else if (*stop == kLineFeed && f.line_feed_ends) {
+    taken = 1;
+  } else {
+    return false;
+  }
+  const auto n = static_cast<std::size_t>(stop - begin);
+  append_line_text(line, begin, n);
+  f.pos += n + taken;
+  return true;
+}
+
 // Hands the buffered text to the platform. A write the platform did not take whole closes
 // the file and frees its handle before the failure is raised.
 void flush(OpenFiles& files, FileHandle handle, OpenFile& f) {
@@ -165,6 +187,7 @@ void read_line(OpenFiles& files, FileHandle handle, std::string& line) {
     raise(kInputPastEndOfFile);
   }
   line.clear();
+  if (take_whole_line(f, line)) return;
   bool after_text_line_feed = false;  // the last byte taken was a line feed within the line
   for (;;) {
     if (f.pos == f.fill && !refill(f)) {
