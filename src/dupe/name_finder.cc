@@ -7,7 +7,12 @@
 // Capping the heads caps the table at 200 names x 16 bytes of states, whatever the names.
 #include "dupe/name_finder.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <queue>
 
@@ -19,6 +24,31 @@ constexpr std::uint32_t kNone = 0xffffffffu;
 
 std::string_view head_of(std::string_view name) {
   return name.substr(0, std::min(name.size(), kNameHead));
+}
+
+// The first byte at or after i that begins the head of some name, or size. Most bytes
+// begin none, and from the empty state such a byte leads back to it, so they are passed
+// over: where the machine has the instructions, 16 at a time, looking up only those that
+// lie in the range of the bytes that begin heads.
+std::size_t next_start(const NameFinder& f, const unsigned char* bytes, std::size_t i,
+                       std::size_t size) {
+#if defined(__SSE2__)
+  const __m128i lowest = _mm_set1_epi8(static_cast<char>(f.lowest_start));
+  const __m128i span = _mm_set1_epi8(static_cast<char>(f.start_span));
+  for (; size - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i from_lowest = _mm_sub_epi8(v, lowest);
+    const __m128i in_range = _mm_cmpeq_epi8(_mm_min_epu8(from_lowest, span), from_lowest);
+    for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(in_range)); bits != 0;
+         bits &= bits - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
+      if (f.starts_head[bytes[at]]) return at;
+    }
+  }
+#endif
+  while (i < size && !f.starts_head[bytes[i]])
+    ++i;
+  return i;
 }
 
 }  // namespace
@@ -88,8 +118,18 @@ NameFinder make_name_finder(std::vector<std::string_view> names) {
     }
   }
 
-  for (int b = 0; b < 256; ++b)
-    f.starts_head[b] = go[f.byte_class[b]] != 0;
+  int lowest = 256, highest = -1;
+  for (int b = 0; b < 256; ++b) {
+    f.starts_head[b] = go[f.byte_class[static_cast<std::size_t>(b)]] != 0;
+    if (f.starts_head[b]) {
+      lowest = std::min(lowest, b);
+      highest = b;
+    }
+  }
+  if (highest >= 0) {
+    f.lowest_start = static_cast<std::uint8_t>(lowest);
+    f.start_span = static_cast<std::uint8_t>(highest - lowest);
+  }
   // The table is turned into its final form where it stands, so it is never held twice.
   for (std::uint32_t& t : go) {
     const bool names_end = f.ends_here[t] != kNone || f.shorter_end[t] != kNone;
@@ -108,15 +148,8 @@ void find_names(NameFinder& f, std::string_view line, std::vector<NameHit>& hits
   const std::uint32_t* next = f.next.data();
   std::uint32_t s = 0;
   for (std::size_t i = 0; i < size; ++i) {
-    if (s == 0) {  // most bytes begin no name: pass over them, eight at a time
-      const bool* starts = f.starts_head;
-      while (size - i >= 8 && !(starts[bytes[i]] | starts[bytes[i + 1]] | starts[bytes[i + 2]] |
-                                starts[bytes[i + 3]] | starts[bytes[i + 4]] | starts[bytes[i + 5]] |
-                                starts[bytes[i + 6]] | starts[bytes[i + 7]])) {
-        i += 8;
-      }
-      while (i < size && !starts[bytes[i]])
-        ++i;
+    if (s == 0) {
+      i = next_start(f, bytes, i, size);
       if (i == size) break;
     }
     const std::uint32_t step = next[s + f.byte_class[bytes[i]]];

@@ -22,8 +22,10 @@ struct NameFinder {
   /// Bytes that occur in no name's head share class 0.
   std::uint16_t byte_class[256] = {};
   std::uint32_t classes = 1;
-  /// True for the bytes that begin the head of some name.
+  /// True for the bytes that begin the head of some name, all of which lie between
+  /// `lowest_start` and `lowest_start + start_span`.
   bool starts_head[256] = {};
+  std::uint8_t lowest_start = 0, start_span = 0;
   /// next[state + class]: the state after a byte, a state being its number times
   /// `classes`; the top bit marks a state where the head of some name ends.
   std::vector<std::uint32_t> next;

@@ -77,25 +77,33 @@ TEST(NameFinderTest, AgreesWithOneNameAtATime) {
   }
 }
 
-// Small alphabets make names overlap and repeat in every possible way.
+// Small alphabets make names overlap and repeat in every possible way; a wider one, with
+// names that begin with only some of its bytes, puts long stretches between the places
+// where a name could begin.
 TEST(NameFinderTest, AgreesOnRandomNamesAndLines) {
   std::mt19937 random(20261222);
-  std::string alphabet;
-  auto text = [&](std::size_t longest) {
+  struct Round {
+    std::string name_bytes, line_bytes;
+    std::size_t longest_name, longest_line;
+  } kinds[] = {
+      {"ab", "ab", kNameHead + 6, 80},  // names longer than the head, so they do occur
+      {"ab \x80\xff", "ab \x80\xff", 5, 80},
+      {"KMP\x80", "abcdefghKLMNOP 0123\x7f\x80\xff", 3, 300},
+  };
+  auto text = [&](const std::string& bytes, std::size_t longest) {
     std::string t(1 + random() % longest, ' ');
     for (char& ch : t)
-      ch = alphabet[random() % alphabet.size()];
+      ch = bytes[random() % bytes.size()];
     return t;
   };
   for (int round = 0; round < 300; ++round) {
-    // Every third round has names longer than the head, over two letters so they occur.
-    alphabet = round % 3 == 0 ? "ab" : "ab \x80\xff";
+    const Round& kind = kinds[round % 3];
     Names names(1 + random() % 12);
     for (std::string& name : names)
-      name = text(round % 3 == 0 ? kNameHead + 6 : 5);
+      name = text(kind.name_bytes, kind.longest_name);
     NameFinder finder = finder_for(names);
     for (int i = 0; i < 20; ++i) {
-      const std::string line = text(80);
+      const std::string line = text(kind.line_bytes, kind.longest_line);
       ASSERT_EQ(all_at_once(finder, line), one_at_a_time(names, line))
           << "round " << round << ", line \"" << line << "\"";
     }
