@@ -79,6 +79,33 @@ void stream_byte(Console& c, std::uint8_t ch) {
   emit(c, std::string_view(&byte, 1));
 }
 
+// The bytes that stream_byte acts on; every other byte goes out as it is and moves the
+// column on by one, so a run of them is handed over whole.
+struct ActingBytes {
+  bool acts[256] = {};
+  constexpr ActingBytes() {
+    for (const int ch : {7, 9, 10, 11, 12, 13, 28, 29, 30, 31})
+      acts[ch] = true;
+  }
+};
+constexpr ActingBytes kActingBytes;
+
+void stream_text(Console& c, std::string_view text) {
+  while (!text.empty()) {
+    std::size_t run = 0;
+    while (run < text.size() && !kActingBytes.acts[static_cast<unsigned char>(text[run])])
+      ++run;
+    if (run > 0) {
+      emit(c, text.substr(0, run));
+      c.stream_column += static_cast<int>(run);
+      text.remove_prefix(run);
+      continue;
+    }
+    stream_byte(c, static_cast<std::uint8_t>(text.front()));
+    text.remove_prefix(1);
+  }
+}
+
 void blank_row(Console& c, int row) {
   c.cells[static_cast<std::size_t>(row - 1)].fill(kBlank);
 }
@@ -239,14 +266,13 @@ void put_text(Console& console, std::string_view piece) {
   if (column != 1 && (piece.size() > static_cast<std::size_t>(room) || piece.size() >= 256)) {
     end_line(console);
   }
-  for (const char ch : piece) {
-    if (stream) {
-      stream_byte(console, static_cast<std::uint8_t>(ch));
-    } else {
-      model_byte(console, static_cast<std::uint8_t>(ch));
-    }
+  if (stream) {
+    stream_text(console, piece);
+    return;
   }
-  if (!stream) changed(console);
+  for (const char ch : piece)
+    model_byte(console, static_cast<std::uint8_t>(ch));
+  changed(console);
 }
 
 void end_line(Console& console) {

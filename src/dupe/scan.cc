@@ -2,8 +2,9 @@
 //
 // Every report of a name carries the same excerpts, since each one reads the whole board
 // log. So the board log is read once, at the first report, gathering the excerpts of
-// every upload name; later reports replay them. A name whose excerpts would outgrow the
-// memory set aside for them is read from the board log again at each of its reports.
+// every upload name (all names are sought in one pass over each line); later reports
+// replay them. A name whose excerpts would outgrow the memory set aside for them is read
+// from the board log again at each of its reports.
 #include "dupe/scan.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "dupe/listing.h"
+#include "dupe/name_finder.h"
 #include "io/run_error.h"
 
 namespace tarnwick {
@@ -38,13 +40,18 @@ struct BoardLog {
 
 void gather(OpenFiles& files, BoardLog& board, std::vector<NameExcerpts>& names) {
   board.gathered = true;
+  std::vector<std::string_view> sought;
+  for (const NameExcerpts& n : names)
+    sought.push_back(n.name);
+  NameFinder finder = make_name_finder(std::move(sought));
+  std::vector<NameHit> hits;
   try {
     for_each_line(files, board.handle, [&](const std::string& line) {
-      for (NameExcerpts& n : names) {
+      find_names(finder, line, hits);
+      for (const NameHit& hit : hits) {
+        NameExcerpts& n = names[hit.name];
         if (n.overflowed) continue;
-        const std::size_t at = line.find(n.name);
-        if (at == std::string::npos) continue;
-        const std::string_view excerpt = excerpt_of(line, at);
+        const std::string_view excerpt = excerpt_of(line, hit.at);
         const std::size_t cost = excerpt.size() + sizeof(std::uint32_t);
         if (board.held + cost > kExcerptMemory) {
           n.overflowed = true;

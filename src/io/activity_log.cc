@@ -1,7 +1,9 @@
 // Stamped lines and the Begin and End lines of a section.
 #include "io/activity_log.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace tarnwick {
 namespace {
@@ -10,6 +12,74 @@ std::string two_digits(int n) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d", n);
   return text;
+}
+
+// A reading rounded to the second; the last half second of the day reads 24:00:00.
+struct RoundedTime {
+  int hour, minute, second;
+};
+
+RoundedTime rounded(const ClockReading& now) {
+  RoundedTime t{now.hour, now.minute, now.second};
+  if (now.hundredths >= 50 && ++t.second == 60) {
+    t.second = 0;
+    if (++t.minute == 60) {
+      t.minute = 0;
+      ++t.hour;
+    }
+  }
+  return t;
+}
+
+// The date and time of one stamp, end to end with the blank and colon between and after
+// them: "MM-DD-YYYY HH:MM:SS: ". Every stamped line takes two of these, so the usual
+// readings are formatted by hand; any other goes through date_text and time_text.
+struct StampText {
+  char bytes[96];
+  std::size_t date_size = 0, size = 0;
+  std::string_view whole() const { return {bytes, size}; }
+  std::string_view date() const { return {bytes, date_size}; }
+  std::string_view time() const { return {bytes + date_size + 1, size - date_size - 3}; }
+};
+
+bool two_digit(int n) {
+  return n >= 0 && n <= 99;
+}
+
+char* put_digits(char* at, int n, int digits) {
+  for (int i = digits - 1; i >= 0; --i, n /= 10)
+    at[i] = static_cast<char>('0' + n % 10);
+  return at + digits;
+}
+
+StampText stamp_text(const ClockReading& now) {
+  StampText s;
+  const RoundedTime t = rounded(now);
+  if (two_digit(now.month) && two_digit(now.day) && now.year >= 0 && now.year <= 9999 &&
+      two_digit(t.hour) && two_digit(t.minute) && two_digit(t.second)) {
+    char* at = put_digits(s.bytes, now.month, 2);
+    *at++ = '-';
+    at = put_digits(at, now.day, 2);
+    *at++ = '-';
+    at = put_digits(at, now.year, 4);
+    s.date_size = static_cast<std::size_t>(at - s.bytes);
+    *at++ = ' ';
+    at = put_digits(at, t.hour, 2);
+    *at++ = ':';
+    at = put_digits(at, t.minute, 2);
+    *at++ = ':';
+    at = put_digits(at, t.second, 2);
+    *at++ = ':';
+    *at++ = ' ';
+    s.size = static_cast<std::size_t>(at - s.bytes);
+    return s;
+  }
+  const std::string date = date_text(now), time = time_text(now);
+  const std::string whole = date + " " + time + ": ";
+  s.date_size = date.size();
+  s.size = std::min(whole.size(), sizeof s.bytes);
+  std::memcpy(s.bytes, whole.data(), s.size);
+  return s;
 }
 
 }  // namespace
@@ -21,15 +91,8 @@ std::string date_text(const ClockReading& now) {
 }
 
 std::string time_text(const ClockReading& now) {
-  int hour = now.hour, minute = now.minute, second = now.second;
-  if (now.hundredths >= 50 && ++second == 60) {
-    second = 0;
-    if (++minute == 60) {
-      minute = 0;
-      ++hour;  // not wrapped: the last half second of the day reads 24:00:00
-    }
-  }
-  return two_digits(hour) + ":" + two_digits(minute) + ":" + two_digits(second);
+  const RoundedTime t = rounded(now);
+  return two_digits(t.hour) + ":" + two_digits(t.minute) + ":" + two_digits(t.second);
 }
 
 std::string stamp(const ClockReading& now) {
@@ -43,11 +106,8 @@ std::string number_piece(long number) {
 
 void log_line(OpenFiles& files, ActivityLog& log, std::initializer_list<std::string_view> pieces) {
   check_interrupt();
-  const ClockReading written = log.clock();
-  write_text(files, log.handle, date_text(written));
-  write_text(files, log.handle, " ");
-  write_text(files, log.handle, time_text(written));
-  write_text(files, log.handle, ": ");
+  const StampText written = stamp_text(log.clock());
+  write_text(files, log.handle, written.whole());
   std::size_t left = pieces.size();
   for (std::string_view piece : pieces) {
     if (--left == 0) {
@@ -57,10 +117,10 @@ void log_line(OpenFiles& files, ActivityLog& log, std::initializer_list<std::str
     }
   }
   if (!log.screen) return;
-  const ClockReading shown = log.clock();
-  log.screen(date_text(shown), false);
+  const StampText shown = stamp_text(log.clock());
+  log.screen(shown.date(), false);
   log.screen(" ", false);
-  log.screen(time_text(shown), false);
+  log.screen(shown.time(), false);
   log.screen(": ", false);
   left = pieces.size();
   for (std::string_view piece : pieces)

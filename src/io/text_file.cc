@@ -1,7 +1,12 @@
 // The table of open files and the line rules.
 #include "io/text_file.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -33,6 +38,26 @@ struct StopBytes {
   }
 };
 constexpr StopBytes kStopBytes;
+
+// The first stop byte in [p, end), or end. Every byte read goes through this scan, so
+// where the machine has the instructions it looks at 16 bytes at a time.
+const char* next_stop(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(kCarriageReturn), lf = _mm_set1_epi8(kLineFeed);
+  const __m128i mark = _mm_set1_epi8(kEndOfFileMark), nul = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, mark), _mm_cmpeq_epi8(v, nul)));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (bits != 0) return p + std::countr_zero(bits);
+  }
+#endif
+  for (; p != end; ++p) {
+    if (kStopBytes.stop[static_cast<unsigned char>(*p)]) return p;
+  }
+  return end;
+}
 
 // The first block is read whole (up to the buffer's size), since it decides whether the
 // file ends its lines with a line feed alone.
@@ -72,6 +97,28 @@ void append_line_text(std::string& line, const char* from, std::size_t n) {
   } catch (const std::bad_alloc&) {
     raise(kOutOfStringSpace);
   }
+}
+
+// The usual line, whole in the buffer and ended there by CR LF or a lone CR (or by a line
+// feed, in a file that ends its lines so), taken in one step: the same bytes and the same
+// position as the byte-by-byte rules give. Anything else is left to them.
+bool take_whole_line(OpenFile& f, std::string& line) {
+  const char* begin = f.buffer.get() + f.pos;
+  const char* end = f.buffer.get() + f.fill;
+  const char* stop = next_stop(begin, end);
+  if (end - stop < 2) return false;
+  std::size_t taken;
+  if (*stop == kCarriageReturn) {
+    taken = stop[1] == kLineFeed ? 2 : 1;
+  } else if (*stop == kLineFeed && f.line_feed_ends) {
+    taken = 1;
+  } else {
+    return false;
+  }
+  const auto n = static_cast<std::size_t>(stop - begin);
+  append_line_text(line, begin, n);
+  f.pos += n + taken;
+  return true;
 }
 
 // Hands the buffered text to the platform. A write the platform did not take whole closes
@@ -140,6 +187,7 @@ void read_line(OpenFiles& files, FileHandle handle, std::string& line) {
     raise(kInputPastEndOfFile);
   }
   line.clear();
+  if (take_whole_line(f, line)) return;
   bool after_text_line_feed = false;  // the last byte taken was a line feed within the line
   for (;;) {
     if (f.pos == f.fill && !refill(f)) {
@@ -148,9 +196,7 @@ void read_line(OpenFiles& files, FileHandle handle, std::string& line) {
     }
     const char* begin = f.buffer.get() + f.pos;
     const char* end = f.buffer.get() + f.fill;
-    const char* stop = begin;
-    while (stop != end && !kStopBytes.stop[static_cast<unsigned char>(*stop)])
-      ++stop;
+    const char* stop = next_stop(begin, end);
     if (stop != begin) {
       append_line_text(line, begin, static_cast<std::size_t>(stop - begin));
       f.pos += static_cast<std::size_t>(stop - begin);

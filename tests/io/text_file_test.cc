@@ -93,6 +93,36 @@ TEST_F(TextFileTest, LineEndsAcrossBlocks) {
   EXPECT_EQ(lines_of(a + "\r\n" + b + "\r\nc"), (Lines{a, b, "c"}));
 }
 
+TEST_F(TextFileTest, StopBytesFoundWhereverTheyLie) {
+  // Lines are scanned many bytes at a time: put each byte that ends or cuts a line at
+  // every place within such a block, after lines of every shift, among ordinary bytes of
+  // every other value (the high ones and the other control bytes among them).
+  std::string ordinary;
+  for (int b = 1; b < 256; ++b) {
+    if (b != '\n' && b != '\r' && b != 0x1a) ordinary += static_cast<char>(b);
+  }
+  for (std::size_t n = 0; n < 40; ++n) {
+    const std::string before(n * 7 % 16, 'p');
+    const std::string text = ordinary.substr(n * 5, n);
+    struct Case {
+      const char* what;
+      std::string bytes;
+      Lines lines;
+    } cases[] = {
+        {"CR LF", text + "\r\nz", {text, "z"}},
+        {"lone CR", text + "\rz\r\n", {text, "z"}},
+        {"NUL", text + std::string(1, '\0') + "y\r\n", {text + "y"}},
+        {"LF within a line", text + "\ny\r\n", {text + "\ny"}},
+        {"end-of-file mark", text + "\x1a" + "y\r\n", text.empty() ? Lines{} : Lines{text}},
+    };
+    for (const Case& c : cases) {
+      Lines expected = c.lines;
+      expected.insert(expected.begin(), before);
+      EXPECT_EQ(lines_of(before + "\r\n" + c.bytes), expected) << c.what << " after " << n;
+    }
+  }
+}
+
 TEST_F(TextFileTest, CarriageReturnAfterFirst64KiBKeepsLineFeedRule) {
   std::string bytes;
   while (bytes.size() < kFileBufferSize)

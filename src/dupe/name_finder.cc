@@ -1,0 +1,184 @@
+// The multi-name search: a deterministic automaton over the heads of the names (their
+// first kNameHead bytes) with the failure links folded into its transitions, so each byte
+// of a line costs one table step. Only where a head ends is anything else done: the rest
+// of a longer name is compared there, and a name counts once per line, at its first
+// occurrence, which for a name of fixed length is the first place its end is met.
+//
+// Capping the heads caps the table at 200 names x 16 bytes of states, whatever the names.
+#include "dupe/name_finder.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <queue>
+
+namespace tarnwick {
+namespace {
+
+constexpr std::uint32_t kHasNames = 0x80000000u;
+constexpr std::uint32_t kNone = 0xffffffffu;
+
+std::string_view head_of(std::string_view name) {
+  return name.substr(0, std::min(name.size(), kNameHead));
+}
+
+// The first byte at or after i that begins the head of some name, or size. Most bytes
+// begin none, and from the empty state such a byte leads back to it, so they are passed
+// over: where the machine has the instructions, 16 at a time, looking up only those that
+// lie in the range of the bytes that begin heads.
+std::size_t next_start(const NameFinder& f, const unsigned char* bytes, std::size_t i,
+                       std::size_t size) {
+#if defined(__SSE2__)
+  const __m128i lowest = _mm_set1_epi8(static_cast<char>(f.lowest_start));
+  const __m128i span = _mm_set1_epi8(static_cast<char>(f.start_span));
+  for (; size - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i from_lowest = _mm_sub_epi8(v, lowest);
+    const __m128i in_range = _mm_cmpeq_epi8(_mm_min_epu8(from_lowest, span), from_lowest);
+    for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(in_range)); bits != 0;
+         bits &= bits - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
+      if (f.starts_head[bytes[at]]) return at;
+    }
+  }
+#endif
+  while (i < size && !f.starts_head[bytes[i]])
+    ++i;
+  return i;
+}
+
+}  // namespace
+
+NameFinder make_name_finder(std::vector<std::string_view> names) {
+  NameFinder f;
+  f.names = std::move(names);
+  for (const std::string_view name : f.names) {
+    for (const char ch : head_of(name)) {
+      std::uint16_t& c = f.byte_class[static_cast<unsigned char>(ch)];
+      if (c == 0) c = static_cast<std::uint16_t>(f.classes++);
+    }
+  }
+  const std::uint32_t classes = f.classes;
+
+  // The trie of the heads; state 0 is the empty text.
+  std::size_t most_states = 1;
+  for (const std::string_view name : f.names)
+    most_states += head_of(name).size();
+  std::vector<std::uint32_t> go;
+  go.reserve(most_states * classes);
+  go.assign(classes, kNone);
+  f.ends_here.assign(1, kNone);
+  f.same_end.assign(f.names.size(), kNone);
+  std::vector<std::uint32_t> last_end(1, kNone);
+  for (std::uint32_t k = 0; k < f.names.size(); ++k) {
+    std::uint32_t s = 0;
+    for (const char ch : head_of(f.names[k])) {
+      const std::uint32_t c = f.byte_class[static_cast<unsigned char>(ch)];
+      if (go[s * classes + c] == kNone) {
+        go[s * classes + c] = static_cast<std::uint32_t>(f.ends_here.size());
+        go.resize(go.size() + classes, kNone);
+        f.ends_here.push_back(kNone);
+        last_end.push_back(kNone);
+      }
+      s = go[s * classes + c];
+    }
+    // Names are chained in their own order, so hits come out in it too.
+    if (f.ends_here[s] == kNone) {
+      f.ends_here[s] = k;
+    } else {
+      f.same_end[last_end[s]] = k;
+    }
+    last_end[s] = k;
+  }
+
+  // Breadth first, each state's missing transitions are those of its failure state, which
+  // is shallower and so already complete.
+  const std::size_t states = f.ends_here.size();
+  std::vector<std::uint32_t> fail(states, 0);
+  f.shorter_end.assign(states, kNone);
+  std::queue<std::uint32_t> todo;
+  todo.push(0);
+  while (!todo.empty()) {
+    const std::uint32_t u = todo.front();
+    todo.pop();
+    for (std::uint32_t c = 0; c < classes; ++c) {
+      std::uint32_t& v = go[u * classes + c];
+      if (v == kNone) {
+        v = u == 0 ? 0 : go[fail[u] * classes + c];
+        continue;
+      }
+      const std::uint32_t back = u == 0 ? 0 : go[fail[u] * classes + c];
+      fail[v] = back;
+      f.shorter_end[v] = f.ends_here[back] != kNone ? back : f.shorter_end[back];
+      todo.push(v);
+    }
+  }
+
+  int lowest = 256, highest = -1;
+  for (int b = 0; b < 256; ++b) {
+    f.starts_head[b] = go[f.byte_class[static_cast<std::size_t>(b)]] != 0;
+    if (f.starts_head[b]) {
+      lowest = std::min(lowest, b);
+      highest = b;
+    }
+  }
+  if (highest >= 0) {
+    f.lowest_start = static_cast<std::uint8_t>(lowest);
+    f.start_span = static_cast<std::uint8_t>(highest - lowest);
+  }
+  // The table is turned into its final form where it stands, so it is never held twice.
+  for (std::uint32_t& t : go) {
+    const bool names_end = f.ends_here[t] != kNone || f.shorter_end[t] != kNone;
+    t = t * classes | (names_end ? kHasNames : 0);
+  }
+  f.next = std::move(go);
+  f.found_in.assign(f.names.size(), 0);
+  return f;
+}
+
+void find_names(NameFinder& f, std::string_view line, std::vector<NameHit>& hits) {
+  hits.clear();
+  ++f.line_number;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t size = line.size();
+  const std::uint32_t* next = f.next.data();
+  std::uint32_t s = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (s == 0) {
+      i = next_start(f, bytes, i, size);
+      if (i == size) break;
+    }
+    const std::uint32_t step = next[s + f.byte_class[bytes[i]]];
+    s = step & ~kHasNames;
+    if (!(step & kHasNames)) [[likely]] {
+      continue;
+    }
+    const std::uint32_t state = s / f.classes;
+    for (std::uint32_t e = f.ends_here[state] != kNone ? state : f.shorter_end[state]; e != kNone;
+         e = f.shorter_end[e]) {
+      for (std::uint32_t k = f.ends_here[e]; k != kNone; k = f.same_end[k]) {
+        if (f.found_in[k] == f.line_number) continue;
+        const std::string_view name = f.names[k];
+        const std::size_t head = std::min(name.size(), kNameHead);
+        const std::size_t start = i + 1 - head;
+        if (name.size() > head &&
+            (size - start < name.size() ||
+             std::memcmp(bytes + start + head, name.data() + head, name.size() - head) != 0)) {
+          continue;
+        }
+        f.found_in[k] = f.line_number;
+        hits.push_back({k, start});
+      }
+    }
+  }
+  if (hits.size() > 1) {
+    std::sort(hits.begin(), hits.end(),
+              [](const NameHit& a, const NameHit& b) { return a.name < b.name; });
+  }
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,53 @@
+// Finding many names in a line at once: one left-to-right pass over the line's bytes gives
+// the first occurrence of every name it holds, however many names are sought.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick {
+
+/// One name found in a line: which name, and the byte (counting from 0) where its first
+/// occurrence starts.
+struct NameHit {
+  std::size_t name = 0;
+  std::size_t at = 0;
+};
+
+/// The names sought and the automaton that seeks them. The names are viewed, not copied:
+/// they must outlive the finder.
+struct NameFinder {
+  std::vector<std::string_view> names;
+  /// Bytes that occur in no name's head share class 0.
+  std::uint16_t byte_class[256] = {};
+  std::uint32_t classes = 1;
+  /// True for the bytes that begin the head of some name, all of which lie between
+  /// `lowest_start` and `lowest_start + start_span`.
+  bool starts_head[256] = {};
+  std::uint8_t lowest_start = 0, start_span = 0;
+  /// next[state + class]: the state after a byte, a state being its number times
+  /// `classes`; the top bit marks a state where the head of some name ends.
+  std::vector<std::uint32_t> next;
+  /// Per state number: the first name whose head ends there; the others that end there
+  /// follow through `same_end`, per name.
+  std::vector<std::uint32_t> ends_here;
+  std::vector<std::uint32_t> same_end;
+  /// Per state number: the longest proper suffix of its text that is a state where the
+  /// head of some name ends.
+  std::vector<std::uint32_t> shorter_end;
+  std::vector<std::uint64_t> found_in;  ///< per name: the last line it was found in
+  std::uint64_t line_number = 0;
+};
+
+/// The head of a name that the automaton matches; the rest is compared byte by byte.
+inline constexpr std::size_t kNameHead = 16;
+
+/// A finder for `names`, which must not be empty texts.
+NameFinder make_name_finder(std::vector<std::string_view> names);
+
+/// Sets `hits` to every name that occurs in `line`, with its first occurrence, in the
+/// order of the finder's names.
+void find_names(NameFinder& finder, std::string_view line, std::vector<NameHit>& hits);
+
+}  // namespace tarnwick
