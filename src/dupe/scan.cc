@@ -20,7 +20,7 @@
 namespace tarnwick {
 namespace {
 
-constexpr std::size_t kExcerptMemory = 8u << 20;
+constexpr std::size_t kExcerptMemory = 4u << 20;  // held twice over at worst, as strings grow
 
 // One distinct upload name and its excerpts, end to end in `bytes`.
 struct NameExcerpts {
