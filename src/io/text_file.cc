@@ -41,7 +41,7 @@ bool refill(OpenFile& f) {
   check_interrupt();
   std::size_t got = 0;
   do {
-    const long n = platform_read(f.platform.fd, f.buffer.get() + got, kFileBufferSize - got);
+    const long n = platform_read(f.platform, f.buffer.get() + got, kFileBufferSize - got);
     if (n < 0) raise(static_cast<int>(-n));
     if (n == 0) {
       f.data_exhausted = true;
@@ -78,10 +78,10 @@ void append_line_text(std::string& line, const char* from, std::size_t n) {
 // the file and frees its handle before the failure is raised.
 void flush(OpenFiles& files, FileHandle handle, OpenFile& f) {
   if (f.fill == 0) return;
-  const int code = platform_write(f.platform.fd, f.buffer.get(), f.fill);
+  const int code = platform_write(f.platform, f.buffer.get(), f.fill);
   f.fill = 0;
   if (code == kDiskFull) {
-    platform_close(f.platform.fd);
+    platform_close(f.platform);
     files.slots[static_cast<std::size_t>(handle)].reset();
   }
   if (code != 0) raise(code);
@@ -127,7 +127,7 @@ void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenM
     raise(kOutOfMemory);
   }
   f->mode = mode;
-  if (const int code = platform_open(path, mode, f->platform); code != 0) raise(code);
+  if (const int code = platform_open(path, mode, f->platform, files.faults); code != 0) raise(code);
   files.slots[static_cast<std::size_t>(handle)] = std::move(f);
 }
 
@@ -196,7 +196,7 @@ bool at_end(OpenFiles& files, FileHandle handle) {
 
 void rewind(OpenFiles& files, FileHandle handle) {
   OpenFile& f = entry(files, handle);
-  if (const int code = platform_rewind(f.platform.fd); code != 0) raise(code);
+  if (const int code = platform_rewind(f.platform); code != 0) raise(code);
   f.fill = f.pos = 0;
   f.data_exhausted = false;
   f.end_state = false;
@@ -224,9 +224,9 @@ void close_file(OpenFiles& files, FileHandle handle) {
   std::unique_ptr<OpenFile> f = std::move(files.slots[static_cast<std::size_t>(handle)]);
   int code = 0;
   if (f->mode != OpenMode::reading && f->fill > 0) {
-    code = platform_write(f->platform.fd, f->buffer.get(), f->fill);
+    code = platform_write(f->platform, f->buffer.get(), f->fill);
   }
-  const int closed = platform_close(f->platform.fd);
+  const int closed = platform_close(f->platform);
   if (code == 0) code = closed;
   if (code != 0) raise(code);
 }
