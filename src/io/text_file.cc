@@ -2,6 +2,7 @@
 #include "io/text_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -58,6 +59,21 @@ bool refill(OpenFile& f) {
   f.pos = 0;
   f.fill = got;
   return got > 0;
+}
+
+// The end of the run of NUL bytes that starts at `from`. A sparse or zero-filled file can
+// hold gigabytes of them, so they are passed over a word at a time.
+std::size_t skip_nul_run(const char* buffer, std::size_t from, std::size_t fill) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  while (fill - from >= 4 * kWord) {
+    std::uint64_t words[4];
+    std::memcpy(words, buffer + from, sizeof words);
+    if ((words[0] | words[1] | words[2] | words[3]) != 0) break;
+    from += sizeof words;
+  }
+  while (from != fill && buffer[from] == 0)
+    ++from;
+  return from;
 }
 
 int peek(OpenFile& f) {
@@ -164,6 +180,7 @@ void read_line(OpenFiles& files, FileHandle handle, std::string& line) {
     }
     ++f.pos;
     if (c == 0) {
+      f.pos = skip_nul_run(f.buffer.get(), f.pos, f.fill);
       after_text_line_feed = false;
     } else if (c == kLineFeed) {
       if (f.line_feed_ends) return;
