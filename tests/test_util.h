@@ -30,8 +30,9 @@ struct ScratchDir {
 
 /// The outcome of one run of the built program.
 struct Ran {
-  int status = -1;  ///< exit status; 128 + n when ended by signal n
-  std::string out;  ///< everything written to standard output
+  int status = -1;    ///< exit status; 128 + n when ended by signal n
+  std::string out;    ///< everything written to standard output
+  long peak_kib = 0;  ///< the most memory the run held at once, in KiB
 };
 
 /// Runs the built tarnwick in `dir` with `arguments`, standard input from /dev/null and
