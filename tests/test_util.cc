@@ -101,6 +101,16 @@ std::string mask_stamps(std::string_view text) {
   return std::regex_replace(std::string(text), stamp, "<stamp>");
 }
 
+bool starts_with_stamp(std::string_view text) {
+  static constexpr std::string_view kShape = "00-00-0000 00:00:00: ";
+  if (text.size() < kShape.size()) return false;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == '0' ? !digit : text[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
 std::string crlf(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines)

@@ -42,6 +42,9 @@ Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& argumen
 /// `text` with every stamp "MM-DD-YYYY HH:MM:SS: " replaced by "<stamp>".
 std::string mask_stamps(std::string_view text);
 
+/// True when `text` begins with a stamp "MM-DD-YYYY HH:MM:SS: ".
+bool starts_with_stamp(std::string_view text);
+
 /// Joins lines, ending each with a carriage return and a line feed.
 std::string crlf(const std::vector<std::string>& lines);
 

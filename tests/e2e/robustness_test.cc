@@ -26,6 +26,7 @@ using testing::crlf;
 using testing::Ran;
 using testing::run_tarnwick;
 using testing::ScratchDir;
+using testing::starts_with_stamp;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -60,23 +61,12 @@ void expect_bounded_memory(const Ran& ran, long parent_peak_kib) {
   EXPECT_LE(ran.peak_kib, std::max(parent_peak_kib, kMemoryBoundKib));
 }
 
-bool is_stamp(std::string_view text) {
-  static constexpr std::string_view kShape = "00-00-0000 00:00:00: ";
-  if (text.size() < kShape.size()) return false;
-  for (std::size_t i = 0; i < kShape.size(); ++i) {
-    const bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kShape[i] == '0' ? !digit : text[i] != kShape[i]) return false;
-  }
-  return true;
-}
-
 // `log` with the stamp at the start of each line replaced by "<stamp>".
 std::string mask_line_stamps(std::string_view log) {
   std::string masked;
   masked.reserve(log.size());
-  bool line_start = true;
   for (std::size_t i = 0; i < log.size();) {
-    if (line_start && is_stamp(log.substr(i))) {
+    if (starts_with_stamp(log.substr(i))) {
       masked += "<stamp>";
       i += 21;
     }
@@ -84,7 +74,6 @@ std::string mask_line_stamps(std::string_view log) {
     const std::size_t next = end == std::string_view::npos ? log.size() : end + 2;
     masked.append(log.substr(i, next - i));
     i = next;
-    line_start = true;
   }
   return masked;
 }
