@@ -330,7 +330,9 @@ int platform_write(PlatformFile& file, const char* data, std::size_t n) {
 }
 
 int platform_rewind(PlatformFile& file) {
-  return ::lseek(file.fd, 0, SEEK_SET) < 0 ? kPathFileAccessError : 0;
+  if (::lseek(file.fd, 0, SEEK_SET) < 0) return kPathFileAccessError;
+  file.moved = 0;
+  return 0;
 }
 
 int platform_close(PlatformFile& file) {

@@ -42,7 +42,7 @@ bool platform_identity(const std::string& path, FileIdentity& id);
 enum class FaultKind {
   refuse_open,  ///< the open fails as if the system had reported `error`
   vanish,       ///< the file is removed right before it is opened
-  fail_read,    ///< reads deliver `after` bytes in all, then fail with `error`
+  fail_read,    ///< reads deliver the first `after` bytes, then fail with `error`
   fail_write,   ///< writes take `after` bytes in all, then fail with `error`
   fail_close,   ///< closing fails with `error` (the file is closed all the same)
   short_reads,  ///< once `after` bytes are read, each read delivers at most the next of
@@ -68,7 +68,7 @@ struct PlatformFile {
   int fd = -1;
   FileIdentity id;
   std::optional<Fault> fault;  ///< a read, write or close fault armed for this file
-  std::uint64_t moved = 0;     ///< bytes read or written so far
+  std::uint64_t moved = 0;     ///< bytes read or written since the open or the last rewind
   std::size_t reads = 0;       ///< reads made so far
 };
 
