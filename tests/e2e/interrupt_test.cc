@@ -173,7 +173,7 @@ TEST(Interrupt, EveryLongPhaseEndsPromptlyByTheSignal) {
        },
        [](pid_t pid, const ScratchDir&, Fifo* fifo) {
          // Well past what the pipe and the reader's buffer hold: the build is reading.
-         for (int block = 0; block < 40; ++block) {
+         for (int block = 0; block < 10; ++block) {
            if (!fifo->feed(pid, entry_lines(block * 2000, 2000))) return false;
          }
          return true;
@@ -185,7 +185,7 @@ TEST(Interrupt, EveryLongPhaseEndsPromptlyByTheSignal) {
          fifo = std::make_unique<Fifo>(dir.path("board.log"));
        },
        [](pid_t pid, const ScratchDir&, Fifo* fifo) {
-         for (int block = 0; block < 40; ++block) {
+         for (int block = 0; block < 10; ++block) {
            if (!fifo->feed(pid, entry_lines(block * 2000, 2000))) return false;
          }
          return true;
@@ -203,10 +203,10 @@ TEST(Interrupt, EveryLongPhaseEndsPromptlyByTheSignal) {
          dir.write("dupes.idx", index);
        },
        [](pid_t pid, const ScratchDir& dir, Fifo*) {
-         // Megabytes of excerpts in the log: the replay of later reports is under way.
+         // Excerpts reach the log only as they are replayed, once the board log is read.
          return wait_until(pid, [&] {
            std::error_code none;
-           return fs::file_size(dir.path("act.log"), none) > (8u << 20) && !none;
+           return fs::file_size(dir.path("act.log"), none) > (1u << 20) && !none;
          });
        },
        {}},

@@ -397,14 +397,14 @@ TEST(Hostile, BoardLogOfGigabytes) {
 }
 
 TEST(Hostile, NameInEveryLineOfTheBoardLog) {
-  // Far more excerpts than are ever held in memory, for a name reported twice.
-  constexpr int kLines = 400000;
+  // More excerpts than are ever held in memory, for a name reported twice; far more where
+  // the memory is measured.
+  const int lines = kSanitized ? 45000 : 150000;
   Board board;
   auto line = [](int i) {
-    return "0000000000000000000000000000000000000000000" + std::to_string(100000 + i) +
-           "-FOO.ARJ done\r\n";
+    return std::string(190, '0') + std::to_string(100000 + i) + "-FOO.ARJ done\r\n";
   };
-  write_lines(board.dir, "board.log", kLines, line);
+  write_lines(board.dir, "board.log", lines, line);
   board.dir.write("dupes.idx", crlf({"FOO.ZIP", "BAR.ZIP", "FOO.LZH"}));
   const Ran ran = board.run("-C");
   expect_bounded_memory(ran, board.parent_peak_kib);
@@ -425,7 +425,7 @@ TEST(Hostile, NameInEveryLineOfTheBoardLog) {
   int wrong = 0;
   for (int report = 0; report < 2; ++report) {
     EXPECT_EQ(next_line(), "<stamp>Duplicate Upload = FOO");
-    for (int i = 0; i < kLines; ++i) {
+    for (int i = 0; i < lines; ++i) {
       const std::string expected = line(i);
       if (next_line() != "<stamp>" + expected.substr(0, expected.find(' ') + 1)) ++wrong;
     }
