@@ -99,7 +99,12 @@ TEST(RunFaults, EveryFailureEndsTheRunAsItShould) {
     lines.insert(lines.end(), more.begin(), more.end());
     return lines;
   };
-  const std::string long_prefix(30000, 'X');
+  // Areas whose "Building Index" lines fill the log's buffer before the build is done.
+  auto long_log_lines = [](const ScratchDir& d) {
+    const std::string prefix = "FILE_AREA " + std::string(30000, 'X');
+    d.write("TARNWICK.CFG", crlf({prefix + "1/", prefix + "2/", prefix + "3/", "UPLOAD_AREA up/",
+                                  "FILE_INDEX dupes.idx", "DUP_LOG act.log"}));
+  };
   const Case cases[] = {
       {"configuration unreadable",
        " -M",
@@ -138,24 +143,14 @@ TEST(RunFaults, EveryFailureEndsTheRunAsItShould) {
        new_index},
       {"disk fills while the index is built: log closed, nowhere to write",
        " -M",
-       [&](const ScratchDir& d) {
-         d.write("TARNWICK.CFG",
-                 crlf({"FILE_AREA " + long_prefix + "1/", "FILE_AREA " + long_prefix + "2/",
-                       "FILE_AREA " + long_prefix + "3/", "UPLOAD_AREA up/", "FILE_INDEX dupes.idx",
-                       "DUP_LOG act.log"}));
-       },
+       long_log_lines,
        fault(FaultKind::fail_write, "act.log", 0, ENOSPC),
        {},
        report("Disk full", 3),
        ""},
       {"log write error while the index is built: the handler's own close fails",
        " -M",
-       [&](const ScratchDir& d) {
-         d.write("TARNWICK.CFG",
-                 crlf({"FILE_AREA " + long_prefix + "1/", "FILE_AREA " + long_prefix + "2/",
-                       "FILE_AREA " + long_prefix + "3/", "UPLOAD_AREA up/", "FILE_INDEX dupes.idx",
-                       "DUP_LOG act.log"}));
-       },
+       long_log_lines,
        fault(FaultKind::fail_write, "act.log", 0, EIO),
        {},
        report("Path/File access error", 3),
