@@ -5,8 +5,9 @@
 // Without a fault the run must give exactly what a plain reference of the whole job
 // gives: the activity log's new section, the index, the exit status, the report on
 // standard output. With or without one: every file is closed at the end, the activity
-// log keeps its earlier bytes, no file but the log and the index is changed, and the
-// screen's banner, header and blank rows outside the scrolling region stay as drawn.
+// log keeps its earlier bytes (unless the fault removed it), no file but the log and the
+// index is changed, and the screen's banner, header and blank rows outside the scrolling
+// region stay as drawn.
 //
 // Input: [flags][fault][error][after, 2 bytes][A listing]<<>>[B]<<>>[uploads]<<>>[index]
 //        <<>>[board log]
@@ -284,13 +285,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (status != kExitDone && status != kExitFailed) broken("exit status");
   if (free_handle(run.files) != 1) broken("a file left open");
+  // A file the fault removed is gone with its bytes; every other one keeps them.
+  auto vanished = [&](const std::string& name) {
+    return faulty && plan.faults[0].kind == FaultKind::vanish && plan.faults[0].file == name;
+  };
   const std::string log = read_file("act.log");
-  if (!log.starts_with(kEarlier)) broken("earlier bytes of the activity log lost");
+  if (!log.starts_with(kEarlier) && !vanished("act.log")) {
+    broken("earlier bytes of the activity log lost");
+  }
   for (const auto& [name, bytes] : before) {
-    if (name == "act.log" || name == "dupes.idx") continue;
-    const bool gone =
-        faulty && plan.faults[0].kind == FaultKind::vanish && plan.faults[0].file == name;
-    if (!gone && read_file(name) != bytes) broken("a file that is only read was changed");
+    if (name == "act.log" || name == "dupes.idx" || vanished(name)) continue;
+    if (read_file(name) != bytes) broken("a file that is only read was changed");
   }
   if (run.console.output == ConsoleOutput::model) check_screen(run.console);
   // A fault that strikes nothing leaves a run like any other; one that strikes is checked
