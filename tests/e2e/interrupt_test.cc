@@ -94,6 +94,25 @@ bool asleep(pid_t pid) {
   return false;
 }
 
+enum class Call { read, write };
+
+// The process sleeps in `call`; where the system does not tell which call a process is
+// in, that it sleeps at all.
+bool asleep_in(pid_t pid, Call call) {
+  if (!asleep(pid)) return false;
+#if defined(__x86_64__)
+  const int number = call == Call::read ? 0 : 1;
+#elif defined(__aarch64__)
+  const int number = call == Call::read ? 63 : 64;
+#else
+  const int number = -1;
+#endif
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  int current = -1;
+  if (number < 0 || !(syscall >> current)) return true;
+  return current == number;
+}
+
 // A FIFO held open at both ends by the test, so that the program can open it and read
 // what the test writes, or write to it without anybody reading.
 struct Fifo {
@@ -217,7 +236,7 @@ TEST(Interrupt, EveryLongPhaseEndsPromptlyByTheSignal) {
        },
        [](pid_t pid, const ScratchDir&, Fifo* fifo) {
          return fifo->feed(pid, "Jane uploaded FOO.ARJ") &&
-                wait_until(pid, [&] { return asleep(pid); });
+                wait_until(pid, [&] { return asleep_in(pid, Call::read); });
        },
        checking},
       {"standard output that nobody reads",
@@ -230,7 +249,7 @@ TEST(Interrupt, EveryLongPhaseEndsPromptlyByTheSignal) {
          fifo = std::make_unique<Fifo>(dir.path("stdout"));
        },
        [](pid_t pid, const ScratchDir&, Fifo*) {
-         return wait_until(pid, [&] { return asleep(pid); });
+         return wait_until(pid, [&] { return asleep_in(pid, Call::write); });
        },
        {},
        true},
