@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,7 +87,9 @@ Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& argumen
   }
   posix_spawn_file_actions_destroy(&actions);
   int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
+  struct rusage usage {};
+  ::wait4(pid, &wstatus, 0, &usage);
+  ran.peak_kib = usage.ru_maxrss;
   ran.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   std::ifstream in(out_file, std::ios::binary);
   std::ostringstream bytes;
@@ -99,6 +102,16 @@ Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& argumen
 std::string mask_stamps(std::string_view text) {
   static const std::regex stamp(R"(\d\d-\d\d-\d\d\d\d \d\d:\d\d:\d\d: )");
   return std::regex_replace(std::string(text), stamp, "<stamp>");
+}
+
+bool starts_with_stamp(std::string_view text) {
+  static constexpr std::string_view kShape = "00-00-0000 00:00:00: ";
+  if (text.size() < kShape.size()) return false;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == '0' ? !digit : text[i] != kShape[i]) return false;
+  }
+  return true;
 }
 
 std::string crlf(const std::vector<std::string>& lines) {

@@ -32,8 +32,9 @@ struct ScratchDir {
 
 /// The outcome of one run of the built program.
 struct Ran {
-  int status = -1;  ///< exit status; 128 + n when ended by signal n
-  std::string out;  ///< everything written to standard output
+  int status = -1;    ///< exit status; 128 + n when ended by signal n
+  std::string out;    ///< everything written to standard output
+  long peak_kib = 0;  ///< the most memory the run held at once, in KiB
 };
 
 /// Runs the built tarnwick in `dir` with `arguments`, standard input from /dev/null and
@@ -42,6 +43,9 @@ Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& argumen
 
 /// `text` with every stamp "MM-DD-YYYY HH:MM:SS: " replaced by "<stamp>".
 std::string mask_stamps(std::string_view text);
+
+/// True when `text` begins with a stamp "MM-DD-YYYY HH:MM:SS: ".
+bool starts_with_stamp(std::string_view text);
 
 /// Joins lines, ending each with a carriage return and a line feed.
 std::string crlf(const std::vector<std::string>& lines);

@@ -1,10 +1,12 @@
 // The console model, and its stream output for redirected standard output.
 #include "app/console.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "app/terminal.h"
 #include "io/platform.h"
@@ -28,11 +30,25 @@ int wrap_column(int n) {
   return (std::max(n, 1) - 1) % kScreenColumns + 1;
 }
 
+// True when `fd` takes at least a little more output without waiting.
+bool takes_output_now(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+}
+
 void write_out(Console& c) {
   if (c.fd < 0) return;
   std::size_t done = 0;
   while (done < c.pending.size()) {
-    const ssize_t n = ::write(c.fd, c.pending.data() + done, c.pending.size() - done);
+    std::size_t n_bytes = c.pending.size() - done;
+    // Once a signal has asked the run to end, a reader that has stopped reading (a paused
+    // pager, a full pipe) must not hold it up: what the output takes at once is written,
+    // in pieces small enough to go without waiting, and the rest is dropped.
+    if (pending_interrupt() != 0) {
+      if (!takes_output_now(c.fd)) break;
+      n_bytes = std::min<std::size_t>(n_bytes, PIPE_BUF);
+    }
+    const ssize_t n = ::write(c.fd, c.pending.data() + done, n_bytes);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // a vanished reader loses the screen copy, not the run
     done += static_cast<std::size_t>(n);

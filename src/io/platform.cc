@@ -7,6 +7,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -112,6 +113,28 @@ int io_error_code(int err) {
   }
 }
 
+int write_error_code(int err) {
+  return (err == ENOSPC || err == EDQUOT || err == EFBIG) ? kDiskFull : io_error_code(err);
+}
+
+int close_error_code(int err) {
+  return (err == ENOSPC || err == EDQUOT) ? kDiskFull : kPathFileAccessError;
+}
+
+// The first fault of `plan` for `path`: its path on disk ends with the fault's path part.
+const Fault* fault_for(const FaultPlan* plan, const std::string& path) {
+  if (plan == nullptr) return nullptr;
+  for (const Fault& fault : plan->faults) {
+    const std::string& part = fault.file;
+    if (part.empty() || part.size() > path.size()) continue;
+    const std::size_t at = path.size() - part.size();
+    if (path.compare(at, part.size(), part) == 0 && (at == 0 || path[at - 1] == '/')) {
+      return &fault;
+    }
+  }
+  return nullptr;
+}
+
 // For appending: where new text goes. The first end-of-file mark in the last 128 bytes
 // marks the end of the text; the file is cut there, so nothing stale follows new text.
 int place_for_append(int fd) {
@@ -212,7 +235,13 @@ bool platform_identity(const std::string& path, FileIdentity& id) {
   return true;
 }
 
-int platform_open(const std::string& path, OpenMode mode, PlatformFile& file) {
+int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
+                  const FaultPlan* faults) {
+  const Fault* fault = fault_for(faults, path);
+  if (fault != nullptr && fault->kind == FaultKind::vanish) ::unlink(path.c_str());
+  if (fault != nullptr && fault->kind == FaultKind::refuse_open) {
+    return open_error_code(fault->error, mode);
+  }
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
     case OpenMode::reading:
@@ -246,43 +275,75 @@ int platform_open(const std::string& path, OpenMode mode, PlatformFile& file) {
   }
   file.fd = fd;
   file.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  file.fault.reset();
+  if (fault != nullptr) file.fault = *fault;
+  file.moved = 0;
+  file.reads = 0;
   return 0;
 }
 
-long platform_read(int fd, char* buffer, std::size_t n) {
+long platform_read(PlatformFile& file, char* buffer, std::size_t n) {
+  if (const std::optional<Fault>& fault = file.fault) {
+    if (fault->kind == FaultKind::fail_read) {
+      if (file.moved >= fault->after) return -io_error_code(fault->error);
+      n = static_cast<std::size_t>(std::min<std::uint64_t>(n, fault->after - file.moved));
+    } else if (fault->kind == FaultKind::short_reads && file.moved >= fault->after &&
+               !fault->chunks.empty()) {
+      n = std::min(n, std::max<std::size_t>(fault->chunks[file.reads % fault->chunks.size()], 1));
+    }
+  }
+  ++file.reads;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, n);
-    if (got >= 0) return static_cast<long>(got);
+    const ssize_t got = ::read(file.fd, buffer, n);
+    if (got >= 0) {
+      file.moved += static_cast<std::uint64_t>(got);
+      return static_cast<long>(got);
+    }
     if (errno != EINTR) return -io_error_code(errno);
     check_interrupt();
   }
 }
 
-int platform_write(int fd, const char* data, std::size_t n) {
+int platform_write(PlatformFile& file, const char* data, std::size_t n) {
+  int refused = 0;  // the fault's error, once its bytes are used up
+  if (file.fault && file.fault->kind == FaultKind::fail_write) {
+    const std::uint64_t room = file.fault->after - std::min(file.moved, file.fault->after);
+    if (n > room) {
+      n = static_cast<std::size_t>(room);
+      refused = file.fault->error;
+    }
+  }
   while (n > 0) {
-    const ssize_t put = ::write(fd, data, n);
+    const ssize_t put = ::write(file.fd, data, n);
     if (put < 0) {
-      if (errno == EINTR) {
-        check_interrupt();
-        continue;
-      }
-      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return kDiskFull;
-      return io_error_code(errno);
+      // A write is never abandoned for an interrupt: the run ends at a line's end instead,
+      // so no file is left with half a line or with bytes written twice.
+      if (errno == EINTR) continue;
+      return write_error_code(errno);
     }
     if (put == 0) return kDiskFull;
     data += put;
     n -= static_cast<std::size_t>(put);
+    file.moved += static_cast<std::uint64_t>(put);
   }
+  return refused == 0 ? 0 : write_error_code(refused);
+}
+
+int platform_rewind(PlatformFile& file) {
+  if (::lseek(file.fd, 0, SEEK_SET) < 0) return kPathFileAccessError;
+  file.moved = 0;
   return 0;
 }
 
-int platform_rewind(int fd) {
-  return ::lseek(fd, 0, SEEK_SET) < 0 ? kPathFileAccessError : 0;
-}
-
-int platform_close(int fd) {
+int platform_close(PlatformFile& file) {
+  const int fd = file.fd;
+  file.fd = -1;
+  if (file.fault && file.fault->kind == FaultKind::fail_close) {
+    ::close(fd);
+    return close_error_code(file.fault->error);
+  }
   if (::close(fd) == 0 || errno == EINTR) return 0;
-  return (errno == ENOSPC || errno == EDQUOT) ? kDiskFull : kPathFileAccessError;
+  return close_error_code(errno);
 }
 
 void catch_interrupts() {
@@ -296,6 +357,10 @@ void catch_interrupts() {
 
 void check_interrupt() {
   if (g_interrupt != 0) throw Interrupted{static_cast<int>(g_interrupt)};
+}
+
+int pending_interrupt() {
+  return static_cast<int>(g_interrupt);
 }
 
 void die_by_signal(int signal) {

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick {
 
@@ -35,27 +37,58 @@ bool platform_file_exists(std::string_view name);
 /// The identity of the file at `path`; false when there is none.
 bool platform_identity(const std::string& path, FileIdentity& id);
 
+/// What the platform can be made to do to one file, so that tests reach the refusals a
+/// healthy machine seldom gives. The program itself never arms a fault.
+enum class FaultKind {
+  refuse_open,  ///< the open fails as if the system had reported `error`
+  vanish,       ///< the file is removed right before it is opened
+  fail_read,    ///< reads deliver the first `after` bytes, then fail with `error`
+  fail_write,   ///< writes take `after` bytes in all, then fail with `error`
+  fail_close,   ///< closing fails with `error` (the file is closed all the same)
+  short_reads,  ///< once `after` bytes are read, each read delivers at most the next of
+                ///< `chunks` bytes, in turn
+};
+
+/// One fault, played on every file whose path on disk ends with the path part `file`.
+struct Fault {
+  FaultKind kind = FaultKind::fail_read;
+  std::string file;
+  std::uint64_t after = 0;
+  int error = 0;                    ///< an errno value
+  std::vector<std::size_t> chunks;  ///< short_reads: read sizes, used in a cycle
+};
+
+/// The faults a test has armed; the first one that matches a file is played on it.
+struct FaultPlan {
+  std::vector<Fault> faults;
+};
+
 /// An open platform file.
 struct PlatformFile {
   int fd = -1;
   FileIdentity id;
+  std::optional<Fault> fault;  ///< a read, write or close fault armed for this file
+  std::uint64_t moved = 0;     ///< bytes read or written since the open or the last rewind
+  std::size_t reads = 0;       ///< reads made so far
 };
 
 /// Opens `path` in `mode` (creating it for writing and appending; emptying it for writing;
-/// for appending, placing the position where new text goes). Returns 0 or a failure code.
-int platform_open(const std::string& path, OpenMode mode, PlatformFile& file);
+/// for appending, placing the position where new text goes), playing the first fault of
+/// `faults` that matches it. Returns 0 or a failure code.
+int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
+                  const FaultPlan* faults = nullptr);
 
 /// Reads up to n bytes. Returns the count (0 at the end of the data) or -code on a failure.
-long platform_read(int fd, char* buffer, std::size_t n);
+long platform_read(PlatformFile& file, char* buffer, std::size_t n);
 
 /// Writes all n bytes, retrying short writes. Returns 0 or a failure code (61, 70, 75).
-int platform_write(int fd, const char* data, std::size_t n);
+int platform_write(PlatformFile& file, const char* data, std::size_t n);
 
 /// Puts the position back at the first byte. Returns 0 or a failure code.
-int platform_rewind(int fd);
+int platform_rewind(PlatformFile& file);
 
 /// Closes the file. Returns 0 or a failure code (61, 75).
-int platform_close(int fd);
+int platform_close(PlatformFile& file);
 
 /// True when the descriptor is a terminal.
 bool is_terminal(int fd);
@@ -72,6 +105,9 @@ void catch_interrupts();
 
 /// Throws Interrupted when one of those signals has arrived.
 void check_interrupt();
+
+/// The signal that has arrived, or 0; raises nothing.
+int pending_interrupt();
 
 /// Ends the process by `signal`, its default action restored.
 [[noreturn]] void die_by_signal(int signal);

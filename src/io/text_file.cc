@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -66,7 +67,7 @@ bool refill(OpenFile& f) {
   check_interrupt();
   std::size_t got = 0;
   do {
-    const long n = platform_read(f.platform.fd, f.buffer.get() + got, kFileBufferSize - got);
+    const long n = platform_read(f.platform, f.buffer.get() + got, kFileBufferSize - got);
     if (n < 0) raise(static_cast<int>(-n));
     if (n == 0) {
       f.data_exhausted = true;
@@ -83,6 +84,21 @@ bool refill(OpenFile& f) {
   f.pos = 0;
   f.fill = got;
   return got > 0;
+}
+
+// The end of the run of NUL bytes that starts at `from`. A sparse or zero-filled file can
+// hold gigabytes of them, so they are passed over a word at a time.
+std::size_t skip_nul_run(const char* buffer, std::size_t from, std::size_t fill) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  while (fill - from >= 4 * kWord) {
+    std::uint64_t words[4];
+    std::memcpy(words, buffer + from, sizeof words);
+    if ((words[0] | words[1] | words[2] | words[3]) != 0) break;
+    from += sizeof words;
+  }
+  while (from != fill && buffer[from] == 0)
+    ++from;
+  return from;
 }
 
 int peek(OpenFile& f) {
@@ -125,10 +141,10 @@ bool take_whole_line(OpenFile& f, std::string& line) {
 // the file and frees its handle before the failure is raised.
 void flush(OpenFiles& files, FileHandle handle, OpenFile& f) {
   if (f.fill == 0) return;
-  const int code = platform_write(f.platform.fd, f.buffer.get(), f.fill);
+  const int code = platform_write(f.platform, f.buffer.get(), f.fill);
   f.fill = 0;
   if (code == kDiskFull) {
-    platform_close(f.platform.fd);
+    platform_close(f.platform);
     files.slots[static_cast<std::size_t>(handle)].reset();
   }
   if (code != 0) raise(code);
@@ -174,7 +190,7 @@ void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenM
     raise(kOutOfMemory);
   }
   f->mode = mode;
-  if (const int code = platform_open(path, mode, f->platform); code != 0) raise(code);
+  if (const int code = platform_open(path, mode, f->platform, files.faults); code != 0) raise(code);
   files.slots[static_cast<std::size_t>(handle)] = std::move(f);
 }
 
@@ -210,6 +226,7 @@ void read_line(OpenFiles& files, FileHandle handle, std::string& line) {
     }
     ++f.pos;
     if (c == 0) {
+      f.pos = skip_nul_run(f.buffer.get(), f.pos, f.fill);
       after_text_line_feed = false;
     } else if (c == kLineFeed) {
       if (f.line_feed_ends) return;
@@ -242,7 +259,7 @@ bool at_end(OpenFiles& files, FileHandle handle) {
 
 void rewind(OpenFiles& files, FileHandle handle) {
   OpenFile& f = entry(files, handle);
-  if (const int code = platform_rewind(f.platform.fd); code != 0) raise(code);
+  if (const int code = platform_rewind(f.platform); code != 0) raise(code);
   f.fill = f.pos = 0;
   f.data_exhausted = false;
   f.end_state = false;
@@ -270,9 +287,9 @@ void close_file(OpenFiles& files, FileHandle handle) {
   std::unique_ptr<OpenFile> f = std::move(files.slots[static_cast<std::size_t>(handle)]);
   int code = 0;
   if (f->mode != OpenMode::reading && f->fill > 0) {
-    code = platform_write(f->platform.fd, f->buffer.get(), f->fill);
+    code = platform_write(f->platform, f->buffer.get(), f->fill);
   }
-  const int closed = platform_close(f->platform.fd);
+  const int closed = platform_close(f->platform);
   if (code == 0) code = closed;
   if (code != 0) raise(code);
 }

@@ -1,0 +1,93 @@
+// A plain reference of the line rules, one byte at a time over the whole file held in
+// memory, for the fuzz targets to hold the real reader to. It is written for clarity, not
+// speed, and shares no code with the reader.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick::fuzz {
+
+inline constexpr std::size_t kDecidingBytes = 64 * 1024;  // they decide the line ends
+inline constexpr std::size_t kLongestLine = 32767;
+
+struct LineModel {
+  std::string_view data;
+  bool line_feed_ends = false;
+  std::size_t pos = 0;
+  bool end = false;
+
+  explicit LineModel(std::string_view bytes) : data(bytes) {
+    const std::string_view head = bytes.substr(0, kDecidingBytes);
+    line_feed_ends =
+        head.find('\n') != std::string_view::npos && head.find('\r') == std::string_view::npos;
+  }
+
+  // The next byte, or -1 at the end of the data or at the end-of-file mark.
+  int look() const {
+    if (pos == data.size() || data[pos] == 26) return -1;
+    return static_cast<unsigned char>(data[pos]);
+  }
+
+  /// The next line, or the failure code: 62 past the end, 5 for a line over the limit.
+  struct Result {
+    std::string line;
+    int code = 0;
+  };
+
+  Result read_line() {
+    if (end || look() == -1) {
+      end = true;
+      return {"", 62};
+    }
+    Result r;
+    bool after_text_line_feed = false;
+    for (;;) {
+      const int c = look();
+      if (c == -1) {
+        end = true;
+        return r;
+      }
+      ++pos;
+      if (c == 0) {
+        after_text_line_feed = false;
+        continue;
+      }
+      const bool carriage_return = c == '\r';
+      if (c == '\n' && line_feed_ends) return r;
+      if (carriage_return && (line_feed_ends || !after_text_line_feed)) {
+        if (look() == '\n') ++pos;
+        return r;
+      }
+      r.line.push_back(static_cast<char>(c));
+      if (r.line.size() > kLongestLine) return {"", 5};
+      after_text_line_feed = c == '\n';
+    }
+  }
+
+  bool at_end() {
+    if (!end && look() == -1) end = true;
+    return end;
+  }
+
+  void rewind() {
+    pos = 0;
+    end = false;
+  }
+
+  /// Every line, read while at_end is false; nullopt when a line is over the limit.
+  std::optional<std::vector<std::string>> all_lines() {
+    std::vector<std::string> lines;
+    while (!at_end()) {
+      Result r = read_line();
+      if (r.code != 0) return std::nullopt;
+      lines.push_back(std::move(r.line));
+    }
+    return lines;
+  }
+};
+
+}  // namespace tarnwick::fuzz

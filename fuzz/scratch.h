@@ -1,0 +1,32 @@
+// A folder of the fuzz target's own for the files it makes, removed when the process ends.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::fuzz {
+
+inline const std::string& scratch_dir() {
+  // Never destroyed, so that it is still there for the clean-up at exit.
+  static const std::string* const dir = [] {
+    std::string pattern = std::filesystem::temp_directory_path() / "tarnwick-fuzz-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    return new std::string(pattern);
+  }();
+  static const bool cleaned_at_exit = [] {
+    return std::atexit([] {
+             std::error_code ignored;
+             std::filesystem::remove_all(*dir, ignored);
+           }) == 0;
+  }();
+  (void)cleaned_at_exit;
+  return *dir;
+}
+
+inline std::string scratch_path(std::string_view name) {
+  return scratch_dir() + "/" + std::string(name);
+}
+
+}  // namespace tarnwick::fuzz

@@ -1,0 +1,530 @@
+// The built program on hostile and huge input and under real refusals of the machine:
+// over-long lines, a 50 MB line, NUL bytes and end-of-file marks, garbage, a hundred
+// areas on one listing, a board log of gigabytes, a name in every line of the board log,
+// a full disk, directories where files should be, an unreadable file. Each run ends as it
+// should, within bounded memory, and writes no file but the activity log and the index.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::crlf;
+using testing::Ran;
+using testing::run_tarnwick;
+using testing::ScratchDir;
+using testing::starts_with_stamp;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Far below what holding a 50 MB line, a gigabyte file or every excerpt of the board log
+// would take; the sanitizers' own bookkeeping is not held to it.
+constexpr long kMemoryBoundKib = 24 * 1024;
+
+const std::string kEarlier =
+    crlf({"11-30-2026 09:00:00: Begin ACT.LOG", "11-30-2026 09:00:01: End ACT.LOG", ""});
+
+std::string report(const std::string& message, int step) {
+  return message + " in line No line number in module TARNWICK at address 1F3A:00" +
+         std::to_string(step) + "0";
+}
+
+long own_peak_kib() {
+  rusage self{};
+  ::getrusage(RUSAGE_SELF, &self);
+  return self.ru_maxrss;
+}
+
+// The run held no more memory than the bound. A spawned program's peak counts its
+// parent's peak at the spawn too, so a parent that held more then proves nothing.
+void expect_bounded_memory(const Ran& ran, long parent_peak_kib) {
+  if (kSanitized) return;
+  EXPECT_LE(ran.peak_kib, std::max(parent_peak_kib, kMemoryBoundKib));
+}
+
+// `log` with the stamp at the start of each line replaced by "<stamp>".
+std::string mask_line_stamps(std::string_view log) {
+  std::string masked;
+  masked.reserve(log.size());
+  for (std::size_t i = 0; i < log.size();) {
+    if (starts_with_stamp(log.substr(i))) {
+      masked += "<stamp>";
+      i += 21;
+    }
+    const std::size_t end = log.find("\r\n", i);
+    const std::size_t next = end == std::string_view::npos ? log.size() : end + 2;
+    masked.append(log.substr(i, next - i));
+    i = next;
+  }
+  return masked;
+}
+
+// Every file under the folder: its bytes, or for a big one its size and time of change.
+std::map<std::string, std::string> snapshot(const ScratchDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir.root)) {
+    const std::string name = fs::relative(e.path(), dir.root).string();
+    if (!e.is_regular_file()) {
+      files[name] = "(not a file)";
+    } else if (e.file_size() > (1u << 20)) {
+      files[name] = std::to_string(e.file_size()) + " bytes, changed " +
+                    std::to_string(e.last_write_time().time_since_epoch().count());
+    } else {
+      files[name] = dir.read(name);
+    }
+  }
+  return files;
+}
+
+// Writes `count` lines made by `line` to `name`, a block at a time.
+void write_lines(const ScratchDir& dir, const std::string& name, int count,
+                 const std::function<std::string(int)>& line) {
+  fs::create_directories(fs::path(dir.path(name)).parent_path());
+  std::ofstream out(dir.path(name), std::ios::binary | std::ios::trunc);
+  std::string block;
+  for (int i = 0; i < count; ++i) {
+    block += line(i);
+    if (block.size() > (1u << 20)) {
+      out << block;
+      block.clear();
+    }
+  }
+  out << block;
+}
+
+// A small board: one area, an upload area with FOO as a duplicate, a board log that
+// mentions it, an index from an earlier run and an activity log with an earlier section.
+struct Board {
+  ScratchDir dir;
+  std::map<std::string, std::string> before;
+  long parent_peak_kib = 0;
+
+  explicit Board(int area_lines = 1) {
+    std::vector<std::string> settings(static_cast<std::size_t>(area_lines), "FILE_AREA a/");
+    for (const char* line :
+         {"UPLOAD_AREA up/", "FILE_INDEX dupes.idx", "DUP_LOG act.log", "MAX_LOG board.log"}) {
+      settings.push_back(line);
+    }
+    dir.write("TARNWICK.CFG", crlf(settings));
+    dir.write("a/Files.bbs", crlf({"FOO.ZIP  Foo game", "BAR.ZIP  Bar tool"}));
+    dir.write("up/Files.bbs", crlf({"FOO.ARJ  new foo", "NEW.ZIP  new"}));
+    dir.write("board.log", crlf({"Jane uploaded FOO.ARJ today", "nothing here"}));
+    dir.write("dupes.idx", crlf({"FOO.ZIP"}));
+    dir.write("act.log", kEarlier);
+  }
+
+  // Runs `tail`, first noting every file, so that `written` can tell what changed.
+  Ran run(const std::string& tail) {
+    before = snapshot(dir);
+    parent_peak_kib = own_peak_kib();
+    return run_tarnwick(dir.root, {tail});
+  }
+
+  // The new section of the activity log, stamps masked; empty when there is no log file.
+  std::string section() const {
+    if (!fs::is_regular_file(dir.path("act.log"))) return "";
+    const std::string log = dir.read("act.log");
+    EXPECT_EQ(log.substr(0, kEarlier.size()), kEarlier) << "earlier sections kept";
+    return mask_line_stamps(std::string_view(log).substr(std::min(log.size(), kEarlier.size())));
+  }
+
+  // Files other than the activity log and the index that the run changed.
+  std::vector<std::string> written() const {
+    std::map<std::string, std::string> after = snapshot(dir);
+    std::vector<std::string> changed;
+    for (const auto& [name, bytes] : after) {
+      if (name == "act.log" || name == "dupes.idx" || name == "DUPES.IDX") continue;
+      auto it = before.find(name);
+      if (it == before.end() || it->second != bytes) changed.push_back(name);
+    }
+    for (const auto& [name, bytes] : before) {
+      if (!after.contains(name)) changed.push_back(name + " (removed)");
+    }
+    return changed;
+  }
+};
+
+std::string section(const std::vector<std::string>& messages) {
+  std::string text;
+  for (const std::string& m : messages)
+    text += (m.empty() ? "" : "<stamp>") + m + "\r\n";
+  return text;
+}
+
+struct Case {
+  const char* what;
+  std::function<void(Board&)> setup;
+  const char* tail;
+  int status;
+  std::vector<std::string> section;  // the new section of the activity log
+  std::string report;                // the untrapped-failure report, or empty
+};
+
+void run_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    c.setup(board);
+    const Ran ran = board.run(c.tail);
+    EXPECT_EQ(ran.status, c.status);
+    EXPECT_EQ(board.section(), section(c.section));
+    if (c.report.empty()) {
+      EXPECT_EQ(ran.out.find(" in line No line number"), std::string::npos) << ran.out;
+    } else {
+      EXPECT_TRUE(ran.out.ends_with("\r\n" + c.report + "\r\n")) << ran.out;
+    }
+    EXPECT_EQ(board.written(), std::vector<std::string>{});
+    expect_bounded_memory(ran, board.parent_peak_kib);
+  }
+}
+
+const std::string kLongLine(32768, 'L');  // one byte over the limit of a text
+
+TEST(Hostile, LinesOverTheTextLimit) {
+  run_cases({
+      {"in an area listing: the trap's line",
+       [](Board& b) { b.dir.write("a/Files.bbs", "FOO.ZIP x\r\n" + kLongLine + "\r\n"); },
+       "-M",
+       1,
+       {"Begin ACT.LOG", "* Unknown Runtime Error  5 ", "End ACT.LOG", ""},
+       ""},
+      {"as the upload listing's first line: the trap's line",
+       [](Board& b) { b.dir.write("up/Files.bbs", kLongLine + "\r\nFOO.ZIP\r\n"); },
+       "-C",
+       1,
+       {"Begin ACT.LOG", "* Unknown Runtime Error  5 ", "End ACT.LOG", ""},
+       ""},
+      {"later in the upload listing: no trap",
+       [](Board& b) { b.dir.write("up/Files.bbs", "FOO.ZIP x\r\n" + kLongLine); },
+       "-C",
+       1,
+       {"Begin ACT.LOG"},
+       report("Illegal function call", 4)},
+      {"in the index",
+       [](Board& b) { b.dir.write("dupes.idx", "FOO.ZIP\r\n" + kLongLine + "\r\n"); },
+       "-C",
+       1,
+       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO",
+        "Jane uploaded FOO.ARJ "},
+       report("Illegal function call", 5)},
+      {"in the board log",
+       [](Board& b) { b.dir.write("board.log", "FOO.ARJ seen\r\n" + kLongLine + "FOO\r\n"); },
+       "-C",
+       1,
+       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO",
+        "FOO.ARJ "},
+       report("Illegal function call", 5)},
+      {"in the configuration: the log is not open yet",
+       [](Board& b) { b.dir.write("TARNWICK.CFG", "DUP_LOG act.log\r\n" + kLongLine); },
+       "-C",
+       1,
+       {},
+       report("Illegal function call", 1)},
+      {"exactly at the limit everywhere: a normal run",
+       [](Board& b) {
+         const std::string at_limit = "-" + std::string(32766, 'L');  // read, then dropped
+         b.dir.write("TARNWICK.CFG", b.dir.read("TARNWICK.CFG") + at_limit + "\r\n");
+         b.dir.write("a/Files.bbs", b.dir.read("a/Files.bbs") + at_limit + "\r\n");
+         b.dir.write("up/Files.bbs", b.dir.read("up/Files.bbs") + at_limit + "\r\n");
+         b.dir.write("board.log", b.dir.read("board.log") + at_limit + "\r\n");
+       },
+       "-M",
+       0,
+       {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "Processed Upload Area UP/Files.bbs",
+        "Duplicate Upload = FOO", "Jane uploaded FOO.ARJ ", "End ACT.LOG", ""},
+       ""},
+  });
+}
+
+TEST(Hostile, FiftyMegabytesWithoutALineEnd) {
+  auto huge = [](const std::string& name) {
+    return [name](Board& b) {
+      write_lines(b.dir, name, 50, [](int) { return std::string(1 << 20, 'x'); });
+    };
+  };
+  run_cases({
+      {"as an area listing",
+       huge("a/Files.bbs"),
+       "-M",
+       1,
+       {"Begin ACT.LOG", "* Unknown Runtime Error  5 ", "End ACT.LOG", ""},
+       ""},
+      {"as the board log",
+       huge("board.log"),
+       "-C",
+       1,
+       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO"},
+       report("Illegal function call", 5)},
+  });
+}
+
+TEST(Hostile, NulBytesAndEndOfFileMarksEverywhere) {
+  using namespace std::string_literals;
+  run_cases(
+      {{"NUL bytes are dropped, the first mark ends a file",
+        [](Board& b) {
+          b.dir.write("a/Files.bbs",
+                      "F\0OO.ZIP\0 game\r\n\0\0BAR.ZIP x\0\r\nBAZ\x1a.ZIP x\r\nQUX.ZIP\r\n"s);
+          b.dir.write("up/Files.bbs", "\0FOO.ARJ\0\r\nBAZ.ZIP new\r\n\x1aQUX.ZIP\r\n"s);
+          b.dir.write("board.log", "x F\0OO y\r\n\0\r\nBAZ\x1a FOO hidden\r\n"s);
+        },
+        "-M",
+        0,
+        {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "Processed Upload Area UP/Files.bbs",
+         "Duplicate Upload = FOO", "x FOO ", "Duplicate Upload = BAZ", "BAZ", "End ACT.LOG", ""},
+        ""}});
+}
+
+TEST(Hostile, BinaryGarbage) {
+  // Whatever the bytes, the run ends with its End line or with a report, and no file but
+  // the log and the index is written.
+  std::uint32_t seed = 12345;
+  auto garbage = [&](std::size_t n, bool marks) {
+    std::string bytes(n, '\0');
+    for (char& c : bytes) {
+      seed = seed * 1664525u + 1013904223u;
+      c = static_cast<char>(seed >> 24);
+      if (!marks && c == '\x1a') c = 'x';  // so that the garbage is read to its end
+    }
+    return bytes;
+  };
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    Board board;
+    const bool marks = round < 2;
+    board.dir.write("a/Files.bbs", garbage(300000, marks));
+    board.dir.write("up/Files.bbs", garbage(2000, marks));
+    board.dir.write("dupes.idx", garbage(100000, marks));
+    board.dir.write("board.log", garbage(300000, marks));
+    const Ran ran = board.run(round % 2 == 0 ? "-M" : "-C");
+    const std::string log = board.section();
+    EXPECT_TRUE(log.starts_with("<stamp>Begin ACT.LOG\r\n")) << log;
+    EXPECT_TRUE(log.ends_with("\r\n"));
+    const bool ended = log.ends_with("<stamp>End ACT.LOG\r\n\r\n");
+    const bool reported =
+        ran.out.find(" in line No line number in module TARNWICK at address ") != std::string::npos;
+    EXPECT_TRUE(ended != reported) << ran.out;
+    EXPECT_EQ(ran.status, ended && ran.status == 0 ? 0 : 1);
+    EXPECT_EQ(board.written(), std::vector<std::string>{});
+  }
+}
+
+TEST(Hostile, HundredAreasOnOneListing) {
+  Board board(100);
+  const Ran ran = board.run("-M");
+  EXPECT_EQ(ran.status, 0);
+  std::string index;
+  std::vector<std::string> expected = {"Begin ACT.LOG"};
+  for (int i = 0; i < 100; ++i) {
+    index += crlf({"FOO.ZIP", "BAR.ZIP"});
+    expected.push_back("Building Index - Used A/Files.bbs");
+  }
+  expected.push_back("Processed Upload Area UP/Files.bbs");
+  for (int i = 0; i < 100; ++i) {
+    expected.push_back("Duplicate Upload = FOO");
+    expected.push_back("Jane uploaded FOO.ARJ ");
+  }
+  expected.push_back("End ACT.LOG");
+  expected.push_back("");
+  EXPECT_EQ(board.dir.read("dupes.idx"), index);
+  EXPECT_EQ(board.section(), section(expected));
+  EXPECT_EQ(board.written(), std::vector<std::string>{});
+
+  // One more area line is more than the configuration takes; the log is not open yet.
+  Board more(101);
+  const Ran refused = more.run("-M");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.out.ends_with("\r\n" + report("Subscript out of range", 1) + "\r\n"));
+  EXPECT_EQ(more.section(), "");
+  EXPECT_EQ(more.written(), std::vector<std::string>{});
+}
+
+// A folder for files of gigabytes that are mostly holes. On a memory file system reading
+// a hole costs next to nothing; on a disk it fills the page cache with zeros first.
+struct SparseDir {
+  std::string root;
+  SparseDir() {
+    std::string pattern =
+        (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+        "tarnwick-sparse-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) root = pattern;
+  }
+  ~SparseDir() {
+    std::error_code ignored;
+    if (!root.empty()) fs::remove_all(root, ignored);
+  }
+};
+
+TEST(Hostile, BoardLogOfGigabytes) {
+  // Sparse, so it takes no room; between its first and last lines it is all NUL bytes,
+  // which the line rules drop.
+  SparseDir sparse;
+  ASSERT_FALSE(sparse.root.empty());
+  const std::string path = sparse.root + "/board.log";
+  std::ofstream(path, std::ios::binary) << "Jane uploaded FOO.ARJ first\r\n";
+  ASSERT_EQ(::truncate(path.c_str(), off_t{4} << 30), 0);
+  const std::string last = "\r\nBob fetched FOO.ARJ last\r\n";
+  std::ofstream(path, std::ios::binary | std::ios::app) << last;
+  Board board;
+  board.dir.write("TARNWICK.CFG", board.dir.read("TARNWICK.CFG") + "MAX_LOG " + path + "\r\n");
+  const Ran ran = board.run("-C");
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_EQ(board.section(), section({"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs",
+                                      "Duplicate Upload = FOO", "Jane uploaded FOO.ARJ ",
+                                      "Bob fetched FOO.ARJ ", "End ACT.LOG", ""}));
+  EXPECT_EQ(board.written(), std::vector<std::string>{});
+  EXPECT_EQ(fs::file_size(path), (std::uintmax_t{4} << 30) + last.size()) << "board log unchanged";
+  expect_bounded_memory(ran, board.parent_peak_kib);
+}
+
+TEST(Hostile, NameInEveryLineOfTheBoardLog) {
+  // More excerpts than are ever held in memory, for a name reported twice; far more where
+  // the memory is measured.
+  const int lines = kSanitized ? 45000 : 150000;
+  Board board;
+  auto line = [](int i) {
+    return std::string(190, '0') + std::to_string(100000 + i) + "-FOO.ARJ done\r\n";
+  };
+  write_lines(board.dir, "board.log", lines, line);
+  board.dir.write("dupes.idx", crlf({"FOO.ZIP", "BAR.ZIP", "FOO.LZH"}));
+  const Ran ran = board.run("-C");
+  expect_bounded_memory(ran, board.parent_peak_kib);
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_EQ(board.written(), std::vector<std::string>{});
+
+  const std::string log = board.section();
+  std::size_t at = 0;
+  auto next_line = [&] {
+    const std::size_t end = log.find("\r\n", at);
+    if (end == std::string::npos) return std::string("(the log ends)");
+    std::string text = log.substr(at, end - at);
+    at = end + 2;
+    return text;
+  };
+  EXPECT_EQ(next_line(), "<stamp>Begin ACT.LOG");
+  EXPECT_EQ(next_line(), "<stamp>Processed Upload Area UP/Files.bbs");
+  int wrong = 0;
+  for (int report = 0; report < 2; ++report) {
+    EXPECT_EQ(next_line(), "<stamp>Duplicate Upload = FOO");
+    for (int i = 0; i < lines; ++i) {
+      const std::string expected = line(i);
+      if (next_line() != "<stamp>" + expected.substr(0, expected.find(' ') + 1)) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "excerpts missing or out of order";
+  EXPECT_EQ(next_line(), "<stamp>End ACT.LOG");
+  EXPECT_EQ(next_line(), "");
+  EXPECT_EQ(at, log.size());
+}
+
+TEST(RealConditions, DiskFull) {
+  run_cases({
+      {"activity log on a full disk: the report once the log is closed",
+       [](Board& b) {
+         b.dir.write("TARNWICK.CFG", crlf({"UPLOAD_AREA up/", "DUP_LOG /dev/full",
+                                           "FILE_INDEX dupes.idx", "MAX_LOG board.log"}));
+       },
+       "-C",
+       1,
+       {},
+       report("Disk full", 5)},
+      {"index on a full disk: the trap's line",
+       [](Board& b) {
+         b.dir.write("TARNWICK.CFG", crlf({"FILE_AREA a/", "UPLOAD_AREA up/", "DUP_LOG act.log",
+                                           "FILE_INDEX /dev/full"}));
+       },
+       "-M",
+       1,
+       {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "* Unknown Runtime Error  61 ",
+        "End ACT.LOG", ""},
+       ""},
+  });
+}
+
+TEST(RealConditions, DirectoryWhereAFileShouldBe) {
+  auto folder = [](const std::string& name) {
+    return [name](Board& b) {
+      fs::remove(b.dir.path(name));
+      b.dir.make_dir(name);
+    };
+  };
+  run_cases({
+      {"configuration", folder("TARNWICK.CFG"), "-C", 1, {}, ""},
+      {"activity log", folder("act.log"), "-C", 1, {}, report("Path/File access error", 2)},
+      {"index, written",
+       folder("dupes.idx"),
+       "-M",
+       1,
+       {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
+       ""},
+      {"index, read",
+       folder("dupes.idx"),
+       "-C",
+       1,
+       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "End ACT.LOG", ""},
+       ""},
+      {"area listing: as if missing",
+       folder("a/Files.bbs"),
+       "-M",
+       0,
+       {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "Processed Upload Area UP/Files.bbs",
+        "End ACT.LOG", ""},
+       ""},
+      {"upload listing: as if missing",
+       folder("up/Files.bbs"),
+       "-C",
+       1,
+       {"Begin ACT.LOG", "*Upload UP/Files.bbs not found - Tarnwick terminated", "End ACT.LOG", ""},
+       ""},
+      {"board log: as if missing",
+       folder("board.log"),
+       "-C",
+       0,
+       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "*Can't find BOARD.LOG Continuing..",
+        "Duplicate Upload = FOO", "End ACT.LOG", ""},
+       ""},
+      {"not a directory in the middle of a path",
+       [](Board& b) {
+         b.dir.write("TARNWICK.CFG", b.dir.read("TARNWICK.CFG") + "DUP_LOG board.log/act.log\r\n");
+       },
+       "-C",
+       1,
+       {},
+       report("Path not found", 2)},
+  });
+}
+
+TEST(RealConditions, ReadErrorInTheBoardLog) {
+  // Reading a process's own memory at offset 0, which nothing maps, fails with an I/O error.
+  run_cases({{"board log unreadable",
+              [](Board& b) {
+                b.dir.write("TARNWICK.CFG",
+                            b.dir.read("TARNWICK.CFG") + "MAX_LOG /proc/self/mem\r\n");
+              },
+              "-C",
+              1,
+              {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO"},
+              report("Path/File access error", 5)}});
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,325 @@
+// Whole runs in which the platform refuses something: a file that cannot be opened, a read
+// or write error in the middle of a file, a file gone between the test and the open. Each
+// run ends with the message for that failure, exit status 1, the activity log's earlier
+// sections kept, and no file written but the activity log and the index.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/driver.h"
+#include "test_util.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::crlf;
+using testing::ScratchDir;
+
+constexpr const char* kStamp = "12-22-2026 10:00:00: ";
+const std::string kEarlier =
+    crlf({"11-30-2026 09:00:00: Begin ACT.LOG", "11-30-2026 09:00:01: End ACT.LOG", ""});
+
+// The lines of a section: each message stamped; the empty line that closes a section is not.
+std::vector<std::string> stamped(const std::vector<std::string>& messages) {
+  std::vector<std::string> lines;
+  for (const std::string& m : messages)
+    lines.push_back(m.empty() ? m : kStamp + m);
+  return lines;
+}
+
+// The report of a failure the trap did not take, at the run's step `step`.
+std::string report(const std::string& message, int step) {
+  return message + " in line No line number in module TARNWICK at address 1F3A:00" +
+         std::to_string(step) + "0";
+}
+
+// Every regular file under `root` and its bytes.
+std::map<std::string, std::string> snapshot(const ScratchDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir.root)) {
+    if (!e.is_regular_file()) continue;
+    const std::string name = fs::relative(e.path(), dir.root).string();
+    files[name] = dir.read(name);
+  }
+  return files;
+}
+
+// Lines of a listing or index that fill more than one read block.
+std::string many_lines(const std::string& prefix, int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i)
+    bytes += prefix + std::to_string(10000 + i) + ".ZIP  filler line of text\r\n";
+  return bytes;
+}
+
+// A small board: two areas, an upload area with one duplicate, a board log that mentions
+// it, an activity log with an earlier section and an index from an earlier run.
+void write_board(const ScratchDir& dir) {
+  dir.write("TARNWICK.CFG", crlf({"FILE_AREA a/", "FILE_AREA b/", "UPLOAD_AREA up/",
+                                  "FILE_INDEX dupes.idx", "DUP_LOG act.log", "MAX_LOG board.log"}));
+  dir.write("a/Files.bbs", crlf({"FOO.ZIP  Foo game", "BAR.ARJ  Bar tool"}));
+  dir.write("b/Files.bbs", crlf({"BAZ.ZIP  Baz"}));
+  dir.write("up/Files.bbs", crlf({"FOO.ZIP  new foo", "NEW.ZIP  new"}));
+  dir.write("board.log", crlf({"Jane uploaded FOO.ZIP today", "nothing here"}));
+  dir.write("act.log", kEarlier);
+  dir.write("dupes.idx", crlf({"OLD.ZIP"}));
+}
+
+Fault fault(FaultKind kind, std::string file, std::uint64_t after = 0, int error = 0) {
+  Fault f;
+  f.kind = kind;
+  f.file = std::move(file);
+  f.after = after;
+  f.error = error;
+  return f;
+}
+
+struct Case {
+  const char* what;
+  const char* tail;                              // the command line
+  std::function<void(const ScratchDir&)> setup;  // changes to the board, or nothing
+  Fault fault;
+  std::vector<std::string> section;  // the activity log after its earlier sections
+  std::string report;                // the untrapped-failure report, or empty
+  std::string index;                 // the index afterwards; "-" when it is not checked
+};
+
+TEST(RunFaults, EveryFailureEndsTheRunAsItShould) {
+  const std::string index_before = crlf({"OLD.ZIP"});
+  const std::string new_index = crlf({"FOO.ZIP", "BAR.ARJ", "BAZ.ZIP"});
+  const std::vector<std::string> built = {"Begin ACT.LOG", "Building Index - Used A/Files.bbs",
+                                          "Building Index - Used B/Files.bbs"};
+  auto with = [](std::vector<std::string> lines, const std::vector<std::string>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+  };
+  // Areas whose "Building Index" lines fill the log's buffer before the build is done.
+  auto long_log_lines = [](const ScratchDir& d) {
+    const std::string prefix = "FILE_AREA " + std::string(30000, 'X');
+    d.write("TARNWICK.CFG", crlf({prefix + "1/", prefix + "2/", prefix + "3/", "UPLOAD_AREA up/",
+                                  "FILE_INDEX dupes.idx", "DUP_LOG act.log"}));
+  };
+  const Case cases[] = {
+      {"configuration unreadable",
+       " -M",
+       {},
+       fault(FaultKind::fail_read, "TARNWICK.CFG", 0, EIO),
+       {},
+       report("Path/File access error", 1),
+       index_before},
+      {"configuration gone at its opening",
+       " -M",
+       {},
+       fault(FaultKind::vanish, "TARNWICK.CFG"),
+       {},
+       report("File not found", 1),
+       index_before},
+      {"activity log refused",
+       " -M",
+       {},
+       fault(FaultKind::refuse_open, "act.log", 0, EACCES),
+       {},
+       report("Path/File access error", 2),
+       index_before},
+      {"activity log, no descriptor left",
+       " -M",
+       {},
+       fault(FaultKind::refuse_open, "act.log", 0, EMFILE),
+       {},
+       report("Too many files", 2),
+       index_before},
+      {"disk fills as the activity log is closed",
+       " -M",
+       {},
+       fault(FaultKind::fail_write, "act.log", 0, ENOSPC),
+       {},
+       report("Disk full", 5),
+       new_index},
+      {"disk fills while the index is built: log closed, nowhere to write",
+       " -M",
+       long_log_lines,
+       fault(FaultKind::fail_write, "act.log", 0, ENOSPC),
+       {},
+       report("Disk full", 3),
+       ""},
+      {"log write error while the index is built: the handler's own close fails",
+       " -M",
+       long_log_lines,
+       fault(FaultKind::fail_write, "act.log", 0, EIO),
+       {},
+       report("Path/File access error", 3),
+       ""},
+      {"activity log cannot be closed",
+       " -C",
+       [](const ScratchDir& d) { d.write("dupes.idx", crlf({"FOO.ZIP"})); },
+       fault(FaultKind::fail_close, "act.log", 0, EIO),
+       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO",
+        "Jane uploaded FOO.ZIP ", "End ACT.LOG", ""},
+       report("Path/File access error", 5),
+       crlf({"FOO.ZIP"})},
+      {"disk fills as the index is closed",
+       " -M",
+       {},
+       fault(FaultKind::fail_write, "dupes.idx", 5, ENOSPC),
+       with(built, {"* Unknown Runtime Error  61 ", "End ACT.LOG", ""}),
+       "",
+       "FOO.Z"},
+      {"disk fills in the middle of the index",
+       " -M",
+       [](const ScratchDir& d) { d.write("a/Files.bbs", many_lines("FILE", 6000)); },
+       fault(FaultKind::fail_write, "dupes.idx", 1000, ENOSPC),
+       {"Begin ACT.LOG", "* Unknown Runtime Error  61 ", "End ACT.LOG", ""},
+       "",
+       "-"},
+      {"index refused",
+       " -M",
+       {},
+       fault(FaultKind::refuse_open, "dupes.idx", 0, EACCES),
+       {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
+       "",
+       index_before},
+      {"area listing unreadable",
+       " -M",
+       {},
+       fault(FaultKind::fail_read, "b/Files.bbs", 0, EIO),
+       {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "* Unknown Runtime Error  75 ",
+        "End ACT.LOG", ""},
+       "",
+       crlf({"FOO.ZIP", "BAR.ARJ"})},
+      {"area listing locked",
+       " -M",
+       {},
+       fault(FaultKind::refuse_open, "b/Files.bbs", 0, EAGAIN),
+       {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "* Unknown Runtime Error  70 ",
+        "End ACT.LOG", ""},
+       "",
+       crlf({"FOO.ZIP", "BAR.ARJ"})},
+      {"area listing gone at its opening",
+       " -M",
+       {},
+       fault(FaultKind::vanish, "b/Files.bbs"),
+       {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "* Unknown Runtime Error  53 ",
+        "End ACT.LOG", ""},
+       "",
+       crlf({"FOO.ZIP", "BAR.ARJ"})},
+      {"upload listing unreadable: its first line is under the trap",
+       " -M",
+       {},
+       fault(FaultKind::fail_read, "up/Files.bbs", 0, EIO),
+       with(built, {"* Unknown Runtime Error  75 ", "End ACT.LOG", ""}),
+       "",
+       new_index},
+      {"upload listing gone at its opening",
+       " -M",
+       {},
+       fault(FaultKind::vanish, "up/Files.bbs"),
+       with(built, {"* Unknown Runtime Error  53 ", "End ACT.LOG", ""}),
+       "",
+       new_index},
+      {"upload listing read error after its first line: no trap", " -M",
+       [](const ScratchDir& d) {
+         d.write("up/Files.bbs", "FOO.ZIP  new foo\r\n" + many_lines("-", 3000));
+       },
+       fault(FaultKind::fail_read, "up/Files.bbs", kFileBufferSize + 10, EIO), built,
+       report("Path/File access error", 4), new_index},
+      {"index gone at its opening",
+       " -C",
+       {},
+       fault(FaultKind::vanish, "dupes.idx"),
+       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs"},
+       report("File not found", 5),
+       "-"},
+      {"index read error in the middle",
+       " -C",
+       [](const ScratchDir& d) { d.write("dupes.idx", "FOO.ZIP\r\n" + many_lines("OTHER", 3000)); },
+       fault(FaultKind::fail_read, "dupes.idx", kFileBufferSize + 10, EIO),
+       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO",
+        "Jane uploaded FOO.ZIP "},
+       report("Path/File access error", 5),
+       "-"},
+      {"board log gone at its opening",
+       " -C",
+       {},
+       fault(FaultKind::vanish, "board.log"),
+       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs"},
+       report("File not found", 5),
+       index_before},
+      {"board log unreadable",
+       " -C",
+       [](const ScratchDir& d) { d.write("dupes.idx", crlf({"FOO.ZIP"})); },
+       fault(FaultKind::fail_read, "board.log", 0, EIO),
+       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO"},
+       report("Path/File access error", 5),
+       crlf({"FOO.ZIP"})},
+      {"board log read error in the middle: the excerpts before it are kept",
+       " -C",
+       [](const ScratchDir& d) {
+         d.write("dupes.idx", crlf({"FOO.ZIP"}));
+         d.write("board.log",
+                 "Jane uploaded FOO.ZIP today\r\n" + many_lines("x", 3000) + "late FOO.ZIP\r\n");
+       },
+       fault(FaultKind::fail_read, "board.log", kFileBufferSize + 10, EAGAIN),
+       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO",
+        "Jane uploaded FOO.ZIP "},
+       report("Permission denied", 5),
+       crlf({"FOO.ZIP"})},
+  };
+  const std::string cwd = fs::current_path().string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_board(dir);
+    if (c.setup) c.setup(dir);
+    std::map<std::string, std::string> before = snapshot(dir);
+    if (c.fault.kind == FaultKind::vanish) before.erase(c.fault.file);
+
+    const FaultPlan plan{{c.fault}};
+    tarnwick::Run run;
+    run.files.faults = &plan;
+    run.console.output = ConsoleOutput::stream;  // kept in run.console.pending
+    run.log.clock = [] { return ClockReading{2026, 12, 22, 10, 0, 0, 0}; };
+    fs::current_path(dir.root);
+    const int status = run_program(run, c.tail);
+    fs::current_path(cwd);
+    EXPECT_EQ(status, kExitFailed);
+    EXPECT_EQ(free_handle(run.files), 1) << "every file closed";
+
+    std::map<std::string, std::string> after = snapshot(dir);
+    const std::string log = after["act.log"];
+    ASSERT_EQ(log.substr(0, kEarlier.size()), kEarlier) << "earlier sections kept";
+    const bool disk_took_part = c.fault.kind == FaultKind::fail_write;
+    if (disk_took_part && c.fault.file == "act.log") {
+      // The disk took `after` bytes of the new section, and not one more.
+      EXPECT_EQ(log.size(), kEarlier.size() + c.fault.after);
+    } else {
+      EXPECT_EQ(log.substr(kEarlier.size()), crlf(stamped(c.section)));
+    }
+    if (disk_took_part && c.fault.file == "dupes.idx") {
+      EXPECT_EQ(after["dupes.idx"].size(), c.fault.after);
+    }
+    if (c.index != "-") {
+      EXPECT_EQ(after["dupes.idx"], c.index);
+    }
+
+    const std::string& out = run.console.pending;
+    if (c.report.empty()) {
+      EXPECT_TRUE(out.ends_with(std::string(kStamp) + "End ACT.LOG\r\n")) << out;
+    } else {
+      EXPECT_TRUE(out.ends_with("\r\n" + c.report + "\r\n")) << out;
+    }
+    for (const char* name : {"act.log", "dupes.idx"}) {
+      before.erase(name);
+      after.erase(name);
+    }
+    EXPECT_EQ(after, before) << "no other file written";
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick
