@@ -43,7 +43,8 @@ std::int64_t now_ms() {
 void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
+    // A terminal held by XOFF must not hold up a run that a signal asked to end.
+    if (n < 0 && errno == EINTR && pending_interrupt() == 0) continue;
     if (n <= 0) return;  // a terminal that went away loses the screen, not the run
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -118,7 +119,8 @@ bool asleep_in(pid_t pid, Call call) {
 struct Fifo {
   int fd = -1;
   explicit Fifo(const std::string& path) {
-    if (::mkfifo(path.c_str(), 0600) == 0) fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+    if (::mkfifo(path.c_str(), 0600) == 0)
+      fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   }
   ~Fifo() {
     if (fd >= 0) ::close(fd);
@@ -293,6 +295,39 @@ TEST(Interrupt, EveryLongPhaseEndsPromptlyByTheSignal) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// A signal ignored when the run starts (nohup, a background job of a script) stays
+// ignored: the run goes on to its normal end.
+TEST(Interrupt, SignalIgnoredFromTheStartStaysIgnored) {
+  ScratchDir dir;
+  write_board(dir);
+  fs::remove(dir.path("board.log"));
+  Fifo fifo(dir.path("board.log"));
+  ASSERT_GE(fifo.fd, 0);
+  void (*before)(int) = std::signal(SIGHUP, SIG_IGN);
+  const pid_t pid = start(dir.root, "-C", dir.path("stdout"));
+  std::signal(SIGHUP, before);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(fifo.feed(pid, "Jane uploaded FOO.ARJ"));
+  ASSERT_TRUE(wait_until(pid, [&] { return asleep_in(pid, Call::read); }));
+  ::kill(pid, SIGHUP);
+  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(fifo.feed(pid, " today\r\n"));
+  ::close(fifo.fd);  // the end of the board log
+  fifo.fd = -1;
+  const int status = wait_for(pid, kPrompt);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::vector<std::string> lines = lines_of(dir.read("act.log"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[lines.size() - 2].find("End ACT.LOG"), std::string::npos);
 }
 
 }  // namespace
