@@ -17,17 +17,9 @@
 namespace tarnwick {
 namespace {
 
+using testing::error_of;
 using testing::ScratchDir;
 using Lines = std::vector<std::string>;
-
-int error_of(auto&& call) {
-  try {
-    call();
-  } catch (const RunError& e) {
-    return e.code;
-  }
-  return 0;
-}
 
 struct FaultsTest : ::testing::Test {
   ScratchDir dir;
