@@ -55,18 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = scratch_path("file");
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 
-  FaultPlan plan;
-  Fault reads;
-  reads.kind = FaultKind::short_reads;
+  InjectionPlan plan;
+  Injection reads;
+  reads.kind = InjectionKind::short_reads;
   reads.file = "file";
   // Short reads within the first block only for a short file: 64 KiB a byte at a time
   // would take a fuzzing run's time for nothing.
   reads.after = data[1] == 0 && lead == 0 ? 0 : kDecidingBytes;
   for (int i = 0; i < 4; ++i)
     reads.chunks.push_back(std::size_t{data[2 + i]} + 1);
-  plan.faults.push_back(reads);
+  plan.injections.push_back(reads);
   OpenFiles files;
-  files.faults = &plan;
+  files.injections = &plan;
   open_file(files, path, 1, OpenMode::reading);
 
   LineModel model(bytes);

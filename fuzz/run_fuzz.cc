@@ -1,19 +1,19 @@
 // Fuzz target: a whole run in this process over a board made from the input: two area
 // listings, the upload listing, the index and the board log, with a fixed configuration,
-// in "-M" or "-C" mode, optionally with one platform fault armed on one of the files.
+// in "-M" or "-C" mode, optionally with one platform injection armed on one of the files.
 //
-// Without a fault the run must give exactly what a plain reference of the whole job
+// Without a injection the run must give exactly what a plain reference of the whole job
 // gives: the activity log's new section, the index, the exit status, the report on
 // standard output. With or without one: every file is closed at the end, the activity
-// log keeps its earlier bytes (unless the fault removed it), no file but the log and the
+// log keeps its earlier bytes (unless the injection removed it), no file but the log and the
 // index is changed, and the screen's banner, header and blank rows outside the scrolling
 // region stay as drawn.
 //
-// Input: [flags][fault][error][after, 2 bytes][A listing]<<>>[B]<<>>[uploads]<<>>[index]
+// Input: [flags][injection][error][after, 2 bytes][A listing]<<>>[B]<<>>[uploads]<<>>[index]
 //        <<>>[board log]
 //   flags  bit 0: "-C" (else "-M"); bits 1-4: B, the upload listing, the index and the
 //          board log exist; bit 5: standard output as a stream (else the screen model).
-//   fault  below 42: kind (fault / 7) on file (fault % 7) of A, B, uploads, index, board
+//   injection  below 42: kind (injection / 7) on file (injection % 7) of A, B, uploads, index, board
 //          log, activity log, configuration; else none.
 #include <cerrno>
 #include <cstdint>
@@ -263,31 +263,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     before[kFiles[i]] = bytes;
   }
 
-  FaultPlan plan;
-  const bool faulty = data[1] < 42;
-  if (faulty) {
+  InjectionPlan plan;
+  const bool injected = data[1] < 42;
+  if (injected) {
     static const int errors[] = {EIO, ENOSPC, EACCES, EAGAIN, ENOMEM, EMFILE};
-    Fault f;
-    f.kind = static_cast<FaultKind>(data[1] / 7);
+    Injection f;
+    f.kind = static_cast<InjectionKind>(data[1] / 7);
     f.file = kFiles[data[1] % 7];
     f.error = errors[data[2] % 6];
     f.after = data[3] | std::uint64_t{data[4]} << 8;
     f.chunks = {f.after % 256 + 1, 7, 1};
-    if (f.kind == FaultKind::short_reads) f.after = 0;
-    plan.faults.push_back(f);
+    if (f.kind == InjectionKind::short_reads) f.after = 0;
+    plan.injections.push_back(f);
   }
 
   Run run;
-  run.files.faults = &plan;
+  run.files.injections = &plan;
   if ((flags & 32) != 0) run.console.output = ConsoleOutput::stream;  // kept in pending
   run.log.clock = [] { return ClockReading{2026, 12, 22, 10, 0, 0, 0}; };
   const int status = run_program(run, check ? " -C" : " -M");
 
   if (status != kExitDone && status != kExitFailed) broken("exit status");
   if (free_handle(run.files) != 1) broken("a file left open");
-  // A file the fault removed is gone with its bytes; every other one keeps them.
+  // A file the injection removed is gone with its bytes; every other one keeps them.
   auto vanished = [&](const std::string& name) {
-    return faulty && plan.faults[0].kind == FaultKind::vanish && plan.faults[0].file == name;
+    return injected && plan.injections[0].kind == InjectionKind::vanish && plan.injections[0].file == name;
   };
   const std::string log = read_file("act.log");
   if (!log.starts_with(kEarlier) && !vanished("act.log")) {
@@ -298,9 +298,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read_file(name) != bytes) broken("a file that is only read was changed");
   }
   if (run.console.output == ConsoleOutput::model) check_screen(run.console);
-  // A fault that strikes nothing leaves a run like any other; one that strikes is checked
+  // A injection that strikes nothing leaves a run like any other; one that strikes is checked
   // by the rules above only.
-  if (faulty && plan.faults[0].kind != FaultKind::short_reads) return 0;
+  if (injected && plan.injections[0].kind != InjectionKind::short_reads) return 0;
 
   const Expected e = reference(check, board, board[3] ? *board[3] : old_index);
   if (status != e.status) broken("exit status differs from the reference");

@@ -236,9 +236,9 @@ void move_cursor(Console& console, std::optional<int> row, std::optional<int> co
   const int r = row.value_or(console.row);
   const int c = column.value_or(console.column);
   if (row && !((r >= console.top && r <= console.bottom) || r == kScreenRows)) {
-    raise(kIllegalFunctionCall);
+    throw_run_error(kIllegalFunctionCall);
   }
-  if (column && (c < 1 || c > kScreenColumns)) raise(kIllegalFunctionCall);
+  if (column && (c < 1 || c > kScreenColumns)) throw_run_error(kIllegalFunctionCall);
   console.row = r;
   console.column = c;
   changed(console);
@@ -252,7 +252,7 @@ int cursor_row(const Console& console) {
 
 void set_scroll_region(Console& console, int top, int bottom) {
   if (on_stream(console)) return;
-  if (top < 1 || top > bottom || bottom > kScreenRows) raise(kIllegalFunctionCall);
+  if (top < 1 || top > bottom || bottom > kScreenRows) throw_run_error(kIllegalFunctionCall);
   console.top = top;
   console.bottom = bottom;
   console.row = top;

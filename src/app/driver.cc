@@ -63,8 +63,8 @@ std::string command_text(std::string_view tail) {
 }
 
 Mode select_mode(std::string_view text) {
-  if (same_text(text, "-M")) return Mode::make;
-  if (same_text(text, "-C")) return Mode::check;
+  if (text == "-M") return Mode::make;
+  if (text == "-C") return Mode::check;
   return Mode::usage;
 }
 
@@ -97,7 +97,7 @@ int run_program(Run& run, std::string_view tail) {
     } catch (const RunError& failure) {
       handle_failure(run, failure);
     } catch (const std::bad_alloc&) {
-      handle_failure(run, run_error(kOutOfStringSpace));
+      handle_failure(run, make_run_error(kOutOfStringSpace));
     }
   } catch (const RunEnd& end) {
     status = end.status;

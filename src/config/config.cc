@@ -19,11 +19,11 @@ bool read_config(OpenFiles& files, Settings& settings, std::string_view name) {
   for_each_line(files, handle, [&](const std::string& raw) {
     const std::string line = upper_case(trim_leading(raw));
     auto is_key = [&](std::string_view key) {
-      return same_text(left_text(line, static_cast<int>(key.size())), key);
+      return left_text(line, static_cast<int>(key.size())) == key;
     };
     auto value = [&] { return std::string(trim_trailing(extract_value(line))); };
     if (is_key("FILE_AREA")) {
-      if (settings.file_areas.size() == kMaxFileAreas) raise(kSubscriptOutOfRange);
+      if (settings.file_areas.size() == kMaxFileAreas) throw_run_error(kSubscriptOutOfRange);
       settings.file_areas.push_back(value());
     } else if (is_key("UPLOAD_AREA")) {
       settings.upload_area = value();

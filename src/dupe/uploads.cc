@@ -22,7 +22,7 @@ bool load_uploads(OpenFiles& files, ActivityLog& log, FaultTrap& trap, UploadLis
       ++uploads.count;
       arm_fault_trap(trap);
       const std::string_view name = base_name(line);
-      if (uploads.count > kMaxUploads) raise(kSubscriptOutOfRange);
+      if (uploads.count > kMaxUploads) throw_run_error(kSubscriptOutOfRange);
       uploads.names.emplace_back(name);
     }
     disarm_fault_trap(trap);

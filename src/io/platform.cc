@@ -121,15 +121,15 @@ int close_error_code(int err) {
   return (err == ENOSPC || err == EDQUOT) ? kDiskFull : kPathFileAccessError;
 }
 
-// The first fault of `plan` for `path`: its path on disk ends with the fault's path part.
-const Fault* fault_for(const FaultPlan* plan, const std::string& path) {
+// The first injection of `plan` for `path`: its path on disk ends with the injection's path part.
+const Injection* injection_for(const InjectionPlan* plan, const std::string& path) {
   if (plan == nullptr) return nullptr;
-  for (const Fault& fault : plan->faults) {
-    const std::string& part = fault.file;
+  for (const Injection& injection : plan->injections) {
+    const std::string& part = injection.file;
     if (part.empty() || part.size() > path.size()) continue;
     const std::size_t at = path.size() - part.size();
     if (path.compare(at, part.size(), part) == 0 && (at == 0 || path[at - 1] == '/')) {
-      return &fault;
+      return &injection;
     }
   }
   return nullptr;
@@ -236,11 +236,11 @@ bool platform_identity(const std::string& path, FileIdentity& id) {
 }
 
 int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
-                  const FaultPlan* faults) {
-  const Fault* fault = fault_for(faults, path);
-  if (fault != nullptr && fault->kind == FaultKind::vanish) ::unlink(path.c_str());
-  if (fault != nullptr && fault->kind == FaultKind::refuse_open) {
-    return open_error_code(fault->error, mode);
+                  const InjectionPlan* injections) {
+  const Injection* injection = injection_for(injections, path);
+  if (injection != nullptr && injection->kind == InjectionKind::vanish) ::unlink(path.c_str());
+  if (injection != nullptr && injection->kind == InjectionKind::refuse_open) {
+    return open_error_code(injection->error, mode);
   }
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
@@ -275,21 +275,21 @@ int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
   }
   file.fd = fd;
   file.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  file.fault.reset();
-  if (fault != nullptr) file.fault = *fault;
+  file.injection.reset();
+  if (injection != nullptr) file.injection = *injection;
   file.moved = 0;
   file.reads = 0;
   return 0;
 }
 
 long platform_read(PlatformFile& file, char* buffer, std::size_t n) {
-  if (const std::optional<Fault>& fault = file.fault) {
-    if (fault->kind == FaultKind::fail_read) {
-      if (file.moved >= fault->after) return -io_error_code(fault->error);
-      n = static_cast<std::size_t>(std::min<std::uint64_t>(n, fault->after - file.moved));
-    } else if (fault->kind == FaultKind::short_reads && file.moved >= fault->after &&
-               !fault->chunks.empty()) {
-      n = std::min(n, std::max<std::size_t>(fault->chunks[file.reads % fault->chunks.size()], 1));
+  if (const std::optional<Injection>& injection = file.injection) {
+    if (injection->kind == InjectionKind::fail_read) {
+      if (file.moved >= injection->after) return -io_error_code(injection->error);
+      n = static_cast<std::size_t>(std::min<std::uint64_t>(n, injection->after - file.moved));
+    } else if (injection->kind == InjectionKind::short_reads && file.moved >= injection->after &&
+               !injection->chunks.empty()) {
+      n = std::min(n, std::max<std::size_t>(injection->chunks[file.reads % injection->chunks.size()], 1));
     }
   }
   ++file.reads;
@@ -305,12 +305,12 @@ long platform_read(PlatformFile& file, char* buffer, std::size_t n) {
 }
 
 int platform_write(PlatformFile& file, const char* data, std::size_t n) {
-  int refused = 0;  // the fault's error, once its bytes are used up
-  if (file.fault && file.fault->kind == FaultKind::fail_write) {
-    const std::uint64_t room = file.fault->after - std::min(file.moved, file.fault->after);
+  int refused = 0;  // the injection's error, once its bytes are used up
+  if (file.injection && file.injection->kind == InjectionKind::fail_write) {
+    const std::uint64_t room = file.injection->after - std::min(file.moved, file.injection->after);
     if (n > room) {
       n = static_cast<std::size_t>(room);
-      refused = file.fault->error;
+      refused = file.injection->error;
     }
   }
   while (n > 0) {
@@ -338,9 +338,9 @@ int platform_rewind(PlatformFile& file) {
 int platform_close(PlatformFile& file) {
   const int fd = file.fd;
   file.fd = -1;
-  if (file.fault && file.fault->kind == FaultKind::fail_close) {
+  if (file.injection && file.injection->kind == InjectionKind::fail_close) {
     ::close(fd);
-    return close_error_code(file.fault->error);
+    return close_error_code(file.injection->error);
   }
   if (::close(fd) == 0 || errno == EINTR) return 0;
   return close_error_code(errno);

@@ -38,8 +38,8 @@ bool platform_file_exists(std::string_view name);
 bool platform_identity(const std::string& path, FileIdentity& id);
 
 /// What the platform can be made to do to one file, so that tests reach the refusals a
-/// healthy machine seldom gives. The program itself never arms a fault.
-enum class FaultKind {
+/// healthy machine seldom gives. The program itself never arms one.
+enum class InjectionKind {
   refuse_open,  ///< the open fails as if the system had reported `error`
   vanish,       ///< the file is removed right before it is opened
   fail_read,    ///< reads deliver the first `after` bytes, then fail with `error`
@@ -49,34 +49,34 @@ enum class FaultKind {
                 ///< `chunks` bytes, in turn
 };
 
-/// One fault, played on every file whose path on disk ends with the path part `file`.
-struct Fault {
-  FaultKind kind = FaultKind::fail_read;
+/// One injection, played on every file whose path on disk ends with the path part `file`.
+struct Injection {
+  InjectionKind kind = InjectionKind::fail_read;
   std::string file;
   std::uint64_t after = 0;
   int error = 0;                    ///< an errno value
   std::vector<std::size_t> chunks;  ///< short_reads: read sizes, used in a cycle
 };
 
-/// The faults a test has armed; the first one that matches a file is played on it.
-struct FaultPlan {
-  std::vector<Fault> faults;
+/// The injections a test has armed; the first one that matches a file is played on it.
+struct InjectionPlan {
+  std::vector<Injection> injections;
 };
 
 /// An open platform file.
 struct PlatformFile {
   int fd = -1;
   FileIdentity id;
-  std::optional<Fault> fault;  ///< a read, write or close fault armed for this file
+  std::optional<Injection> injection;  ///< a read, write or close failure injected for this file
   std::uint64_t moved = 0;     ///< bytes read or written since the open or the last rewind
   std::size_t reads = 0;       ///< reads made so far
 };
 
 /// Opens `path` in `mode` (creating it for writing and appending; emptying it for writing;
-/// for appending, placing the position where new text goes), playing the first fault of
-/// `faults` that matches it. Returns 0 or a failure code.
+/// for appending, placing the position where new text goes), playing the first injection of
+/// `injections` that matches it. Returns 0 or a failure code.
 int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
-                  const FaultPlan* faults = nullptr);
+                  const InjectionPlan* injections = nullptr);
 
 /// Reads up to n bytes. Returns the count (0 at the end of the data) or -code on a failure.
 long platform_read(PlatformFile& file, char* buffer, std::size_t n);

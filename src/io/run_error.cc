@@ -40,12 +40,12 @@ std::string_view error_message(int code) {
   }
 }
 
-RunError run_error(int code) {
+RunError make_run_error(int code) {
   return RunError{code, std::string(error_message(code))};
 }
 
-void raise(int code) {
-  throw run_error(code);
+void throw_run_error(int code) {
+  throw make_run_error(code);
 }
 
 }  // namespace tarnwick

@@ -36,10 +36,10 @@ struct RunError {
 std::string_view error_message(int code);
 
 /// A RunError for `code` with its fixed message.
-RunError run_error(int code);
+RunError make_run_error(int code);
 
-/// Throws run_error(code).
-[[noreturn]] void raise(int code);
+/// Throws make_run_error(code).
+[[noreturn]] void throw_run_error(int code);
 
 /// Whether a failure raised now goes to the fault trap's handler. Both flags start false.
 struct FaultTrap {

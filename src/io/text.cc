@@ -8,7 +8,7 @@
 namespace tarnwick {
 
 int find_text(std::string_view text, std::string_view pattern, int start) {
-  if (start < 1) raise(kIllegalFunctionCall);
+  if (start < 1) throw_run_error(kIllegalFunctionCall);
   if (text.empty()) return 0;
   const auto from = static_cast<std::size_t>(start - 1);
   if (pattern.empty()) return from < text.size() ? start : 0;
@@ -18,12 +18,12 @@ int find_text(std::string_view text, std::string_view pattern, int start) {
 }
 
 std::string_view left_text(std::string_view text, int n) {
-  if (n < 0) raise(kIllegalFunctionCall);
+  if (n < 0) throw_run_error(kIllegalFunctionCall);
   return text.substr(0, static_cast<std::size_t>(n));
 }
 
 std::string_view text_from(std::string_view text, int p) {
-  if (p < 1) raise(kIllegalFunctionCall);
+  if (p < 1) throw_run_error(kIllegalFunctionCall);
   const auto from = static_cast<std::size_t>(p - 1);
   return from >= text.size() ? std::string_view() : text.substr(from);
 }
@@ -47,7 +47,7 @@ std::string upper_case(std::string_view text) {
 }
 
 std::string join_text(std::string_view a, std::string_view b) {
-  if (a.size() + b.size() > kMaxTextLength) raise(kIllegalFunctionCall);
+  if (a.size() + b.size() > kMaxTextLength) throw_run_error(kIllegalFunctionCall);
   try {
     std::string result;
     result.reserve(a.size() + b.size());
@@ -55,12 +55,12 @@ std::string join_text(std::string_view a, std::string_view b) {
     result.append(b);
     return result;
   } catch (const std::bad_alloc&) {
-    raise(kOutOfStringSpace);
+    throw_run_error(kOutOfStringSpace);
   }
 }
 
 std::string char_text(int code) {
-  if (code < 0 || code > 255) raise(kIllegalFunctionCall);
+  if (code < 0 || code > 255) throw_run_error(kIllegalFunctionCall);
   return std::string(1, static_cast<char>(static_cast<unsigned char>(code)));
 }
 

@@ -31,11 +31,6 @@ std::string_view trim_trailing(std::string_view text);
 /// `text` with a to z turned into A to Z; every other byte unchanged.
 std::string upper_case(std::string_view text);
 
-/// Byte-for-byte equality: same length and the same bytes.
-inline bool same_text(std::string_view a, std::string_view b) {
-  return a == b;
-}
-
 /// `a` followed by `b`. A result over 32,767 bytes raises 5; no memory for it raises 14.
 std::string join_text(std::string_view a, std::string_view b);
 

@@ -24,7 +24,7 @@ constexpr int kNoByte = -1;
 
 OpenFile& entry(OpenFiles& files, FileHandle handle) {
   if (handle < 1 || handle > kMaxHandle || !files.slots[static_cast<std::size_t>(handle)]) {
-    raise(kBadFileNameOrNumber);
+    throw_run_error(kBadFileNameOrNumber);
   }
   return *files.slots[static_cast<std::size_t>(handle)];
 }
@@ -68,7 +68,7 @@ bool refill(OpenFile& f) {
   std::size_t got = 0;
   do {
     const long n = platform_read(f.platform, f.buffer.get() + got, kFileBufferSize - got);
-    if (n < 0) raise(static_cast<int>(-n));
+    if (n < 0) throw_run_error(static_cast<int>(-n));
     if (n == 0) {
       f.data_exhausted = true;
       break;
@@ -107,11 +107,11 @@ int peek(OpenFile& f) {
 }
 
 void append_line_text(std::string& line, const char* from, std::size_t n) {
-  if (line.size() + n > kMaxTextLength) raise(kIllegalFunctionCall);
+  if (line.size() + n > kMaxTextLength) throw_run_error(kIllegalFunctionCall);
   try {
     line.append(from, n);
   } catch (const std::bad_alloc&) {
-    raise(kOutOfStringSpace);
+    throw_run_error(kOutOfStringSpace);
   }
 }
 
@@ -147,7 +147,7 @@ void flush(OpenFiles& files, FileHandle handle, OpenFile& f) {
     platform_close(f.platform);
     files.slots[static_cast<std::size_t>(handle)].reset();
   }
-  if (code != 0) raise(code);
+  if (code != 0) throw_run_error(code);
 }
 
 }  // namespace
@@ -168,39 +168,39 @@ bool is_open(const OpenFiles& files, FileHandle handle) {
 }
 
 void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenMode mode) {
-  if (const int code = check_file_name(name); code != 0) raise(code);
-  if (handle < 1 || handle > kMaxHandle) raise(kBadFileNameOrNumber);
-  if (is_open(files, handle)) raise(kFileAlreadyOpen);
+  if (const int code = check_file_name(name); code != 0) throw_run_error(code);
+  if (handle < 1 || handle > kMaxHandle) throw_run_error(kBadFileNameOrNumber);
+  if (is_open(files, handle)) throw_run_error(kFileAlreadyOpen);
   std::string path;
   const int resolved = resolve_path(name, path);
   if (mode != OpenMode::reading && resolved == 0) {
     FileIdentity id;
     if (platform_identity(path, id)) {
       for (const auto& other : files.slots) {
-        if (other && other->platform.id == id) raise(kFileAlreadyOpen);
+        if (other && other->platform.id == id) throw_run_error(kFileAlreadyOpen);
       }
     }
   }
-  if (resolved != 0) raise(resolved);
+  if (resolved != 0) throw_run_error(resolved);
   std::unique_ptr<OpenFile> f;
   try {
     f = std::make_unique<OpenFile>();
     f->buffer = std::make_unique<char[]>(kFileBufferSize);
   } catch (const std::bad_alloc&) {
-    raise(kOutOfMemory);
+    throw_run_error(kOutOfMemory);
   }
   f->mode = mode;
-  if (const int code = platform_open(path, mode, f->platform, files.faults); code != 0) raise(code);
+  if (const int code = platform_open(path, mode, f->platform, files.injections); code != 0) throw_run_error(code);
   files.slots[static_cast<std::size_t>(handle)] = std::move(f);
 }
 
 void read_line(OpenFiles& files, FileHandle handle, std::string& line) {
   OpenFile& f = entry(files, handle);
-  if (f.mode != OpenMode::reading || f.end_state) raise(kInputPastEndOfFile);
+  if (f.mode != OpenMode::reading || f.end_state) throw_run_error(kInputPastEndOfFile);
   const int first = peek(f);
   if (first == kNoByte || first == kEndOfFileMark) {
     f.end_state = true;
-    raise(kInputPastEndOfFile);
+    throw_run_error(kInputPastEndOfFile);
   }
   line.clear();
   if (take_whole_line(f, line)) return;
@@ -250,7 +250,7 @@ std::string read_line(OpenFiles& files, FileHandle handle) {
 
 bool at_end(OpenFiles& files, FileHandle handle) {
   OpenFile& f = entry(files, handle);
-  if (f.mode != OpenMode::reading) raise(kBadFileMode);
+  if (f.mode != OpenMode::reading) throw_run_error(kBadFileMode);
   if (f.end_state) return true;
   const int next = peek(f);
   if (next == kNoByte || next == kEndOfFileMark) f.end_state = true;
@@ -259,7 +259,7 @@ bool at_end(OpenFiles& files, FileHandle handle) {
 
 void rewind(OpenFiles& files, FileHandle handle) {
   OpenFile& f = entry(files, handle);
-  if (const int code = platform_rewind(f.platform); code != 0) raise(code);
+  if (const int code = platform_rewind(f.platform); code != 0) throw_run_error(code);
   f.fill = f.pos = 0;
   f.data_exhausted = false;
   f.end_state = false;
@@ -267,7 +267,7 @@ void rewind(OpenFiles& files, FileHandle handle) {
 
 void write_text(OpenFiles& files, FileHandle handle, std::string_view text) {
   OpenFile& f = entry(files, handle);
-  if (f.mode == OpenMode::reading) raise(kBadFileMode);
+  if (f.mode == OpenMode::reading) throw_run_error(kBadFileMode);
   while (!text.empty()) {
     if (f.fill == kFileBufferSize) flush(files, handle, f);
     const std::size_t n = std::min(text.size(), kFileBufferSize - f.fill);
@@ -291,7 +291,7 @@ void close_file(OpenFiles& files, FileHandle handle) {
   }
   const int closed = platform_close(f->platform);
   if (code == 0) code = closed;
-  if (code != 0) raise(code);
+  if (code != 0) throw_run_error(code);
 }
 
 void close_all(OpenFiles& files) {
@@ -303,7 +303,7 @@ void close_all(OpenFiles& files) {
       if (first == 0) first = e.code;
     }
   }
-  if (first != 0) raise(first);
+  if (first != 0) throw_run_error(first);
 }
 
 }  // namespace tarnwick

@@ -38,7 +38,7 @@ struct OpenFile {
 /// The table of open files, keyed by handle.
 struct OpenFiles {
   std::array<std::unique_ptr<OpenFile>, kMaxHandle + 1> slots;
-  const FaultPlan* faults = nullptr;  ///< faults a test has armed; none in the program
+  const InjectionPlan* injections = nullptr;  ///< injections a test has armed; none in the program
 };
 
 /// Bytes each open file buffers; the first read block decides the line ends.

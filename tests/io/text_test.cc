@@ -52,12 +52,6 @@ TEST(UpperCase, OnlyAToZ) {
   EXPECT_EQ(upper_case("abz{\x81`AZ"), "ABZ{\x81`AZ");
 }
 
-TEST(SameText, ExactBytes) {
-  EXPECT_FALSE(same_text("ABC", "ABC "));
-  EXPECT_FALSE(same_text("abc", "ABC"));
-  EXPECT_TRUE(same_text("ABC", "ABC"));
-}
-
 TEST(JoinText, LimitOf32767Bytes) {
   const std::string half(16384, 'x');
   EXPECT_EQ(join_text(half, std::string(16383, 'y')).size(), 32767u);
@@ -72,10 +66,10 @@ TEST(CharText, Codes0To255) {
 }
 
 TEST(ErrorMessage, FixedTexts) {
-  EXPECT_EQ(run_error(62).message, "Input past end of file");
-  EXPECT_EQ(run_error(9).message, "Subscript out of range");
-  EXPECT_EQ(run_error(75).message, "Path/File access error");
-  EXPECT_EQ(run_error(200).message, "Unprintable error");
+  EXPECT_EQ(make_run_error(62).message, "Input past end of file");
+  EXPECT_EQ(make_run_error(9).message, "Subscript out of range");
+  EXPECT_EQ(make_run_error(75).message, "Path/File access error");
+  EXPECT_EQ(make_run_error(200).message, "Unprintable error");
 }
 
 }  // namespace

@@ -71,8 +71,8 @@ void write_board(const ScratchDir& dir) {
   dir.write("dupes.idx", crlf({"OLD.ZIP"}));
 }
 
-Fault fault(FaultKind kind, std::string file, std::uint64_t after = 0, int error = 0) {
-  Fault f;
+Injection injection(InjectionKind kind, std::string file, std::uint64_t after = 0, int error = 0) {
+  Injection f;
   f.kind = kind;
   f.file = std::move(file);
   f.after = after;
@@ -84,13 +84,13 @@ struct Case {
   const char* what;
   const char* tail;                              // the command line
   std::function<void(const ScratchDir&)> setup;  // changes to the board, or nothing
-  Fault fault;
+  Injection injection;
   std::vector<std::string> section;  // the activity log after its earlier sections
   std::string report;                // the untrapped-failure report, or empty
   std::string index;                 // the index afterwards; "-" when it is not checked
 };
 
-TEST(RunFaults, EveryFailureEndsTheRunAsItShould) {
+TEST(RunInjected, EveryFailureEndsTheRunAsItShould) {
   const std::string index_before = crlf({"OLD.ZIP"});
   const std::string new_index = crlf({"FOO.ZIP", "BAR.ARJ", "BAZ.ZIP"});
   const std::vector<std::string> built = {"Begin ACT.LOG", "Building Index - Used A/Files.bbs",
@@ -109,56 +109,56 @@ TEST(RunFaults, EveryFailureEndsTheRunAsItShould) {
       {"configuration unreadable",
        " -M",
        {},
-       fault(FaultKind::fail_read, "TARNWICK.CFG", 0, EIO),
+       injection(InjectionKind::fail_read, "TARNWICK.CFG", 0, EIO),
        {},
        report("Path/File access error", 1),
        index_before},
       {"configuration gone at its opening",
        " -M",
        {},
-       fault(FaultKind::vanish, "TARNWICK.CFG"),
+       injection(InjectionKind::vanish, "TARNWICK.CFG"),
        {},
        report("File not found", 1),
        index_before},
       {"activity log refused",
        " -M",
        {},
-       fault(FaultKind::refuse_open, "act.log", 0, EACCES),
+       injection(InjectionKind::refuse_open, "act.log", 0, EACCES),
        {},
        report("Path/File access error", 2),
        index_before},
       {"activity log, no descriptor left",
        " -M",
        {},
-       fault(FaultKind::refuse_open, "act.log", 0, EMFILE),
+       injection(InjectionKind::refuse_open, "act.log", 0, EMFILE),
        {},
        report("Too many files", 2),
        index_before},
       {"disk fills as the activity log is closed",
        " -M",
        {},
-       fault(FaultKind::fail_write, "act.log", 0, ENOSPC),
+       injection(InjectionKind::fail_write, "act.log", 0, ENOSPC),
        {},
        report("Disk full", 5),
        new_index},
       {"disk fills while the index is built: log closed, nowhere to write",
        " -M",
        long_log_lines,
-       fault(FaultKind::fail_write, "act.log", 0, ENOSPC),
+       injection(InjectionKind::fail_write, "act.log", 0, ENOSPC),
        {},
        report("Disk full", 3),
        ""},
       {"log write error while the index is built: the handler's own close fails",
        " -M",
        long_log_lines,
-       fault(FaultKind::fail_write, "act.log", 0, EIO),
+       injection(InjectionKind::fail_write, "act.log", 0, EIO),
        {},
        report("Path/File access error", 3),
        ""},
       {"activity log cannot be closed",
        " -C",
        [](const ScratchDir& d) { d.write("dupes.idx", crlf({"FOO.ZIP"})); },
-       fault(FaultKind::fail_close, "act.log", 0, EIO),
+       injection(InjectionKind::fail_close, "act.log", 0, EIO),
        {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO",
         "Jane uploaded FOO.ZIP ", "End ACT.LOG", ""},
        report("Path/File access error", 5),
@@ -166,28 +166,28 @@ TEST(RunFaults, EveryFailureEndsTheRunAsItShould) {
       {"disk fills as the index is closed",
        " -M",
        {},
-       fault(FaultKind::fail_write, "dupes.idx", 5, ENOSPC),
+       injection(InjectionKind::fail_write, "dupes.idx", 5, ENOSPC),
        with(built, {"* Unknown Runtime Error  61 ", "End ACT.LOG", ""}),
        "",
        "FOO.Z"},
       {"disk fills in the middle of the index",
        " -M",
        [](const ScratchDir& d) { d.write("a/Files.bbs", many_lines("FILE", 6000)); },
-       fault(FaultKind::fail_write, "dupes.idx", 1000, ENOSPC),
+       injection(InjectionKind::fail_write, "dupes.idx", 1000, ENOSPC),
        {"Begin ACT.LOG", "* Unknown Runtime Error  61 ", "End ACT.LOG", ""},
        "",
        "-"},
       {"index refused",
        " -M",
        {},
-       fault(FaultKind::refuse_open, "dupes.idx", 0, EACCES),
+       injection(InjectionKind::refuse_open, "dupes.idx", 0, EACCES),
        {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
        "",
        index_before},
       {"area listing unreadable",
        " -M",
        {},
-       fault(FaultKind::fail_read, "b/Files.bbs", 0, EIO),
+       injection(InjectionKind::fail_read, "b/Files.bbs", 0, EIO),
        {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "* Unknown Runtime Error  75 ",
         "End ACT.LOG", ""},
        "",
@@ -195,7 +195,7 @@ TEST(RunFaults, EveryFailureEndsTheRunAsItShould) {
       {"area listing locked",
        " -M",
        {},
-       fault(FaultKind::refuse_open, "b/Files.bbs", 0, EAGAIN),
+       injection(InjectionKind::refuse_open, "b/Files.bbs", 0, EAGAIN),
        {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "* Unknown Runtime Error  70 ",
         "End ACT.LOG", ""},
        "",
@@ -203,7 +203,7 @@ TEST(RunFaults, EveryFailureEndsTheRunAsItShould) {
       {"area listing gone at its opening",
        " -M",
        {},
-       fault(FaultKind::vanish, "b/Files.bbs"),
+       injection(InjectionKind::vanish, "b/Files.bbs"),
        {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "* Unknown Runtime Error  53 ",
         "End ACT.LOG", ""},
        "",
@@ -211,14 +211,14 @@ TEST(RunFaults, EveryFailureEndsTheRunAsItShould) {
       {"upload listing unreadable: its first line is under the trap",
        " -M",
        {},
-       fault(FaultKind::fail_read, "up/Files.bbs", 0, EIO),
+       injection(InjectionKind::fail_read, "up/Files.bbs", 0, EIO),
        with(built, {"* Unknown Runtime Error  75 ", "End ACT.LOG", ""}),
        "",
        new_index},
       {"upload listing gone at its opening",
        " -M",
        {},
-       fault(FaultKind::vanish, "up/Files.bbs"),
+       injection(InjectionKind::vanish, "up/Files.bbs"),
        with(built, {"* Unknown Runtime Error  53 ", "End ACT.LOG", ""}),
        "",
        new_index},
@@ -226,19 +226,19 @@ TEST(RunFaults, EveryFailureEndsTheRunAsItShould) {
        [](const ScratchDir& d) {
          d.write("up/Files.bbs", "FOO.ZIP  new foo\r\n" + many_lines("-", 3000));
        },
-       fault(FaultKind::fail_read, "up/Files.bbs", kFileBufferSize + 10, EIO), built,
+       injection(InjectionKind::fail_read, "up/Files.bbs", kFileBufferSize + 10, EIO), built,
        report("Path/File access error", 4), new_index},
       {"index gone at its opening",
        " -C",
        {},
-       fault(FaultKind::vanish, "dupes.idx"),
+       injection(InjectionKind::vanish, "dupes.idx"),
        {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs"},
        report("File not found", 5),
        "-"},
       {"index read error in the middle",
        " -C",
        [](const ScratchDir& d) { d.write("dupes.idx", "FOO.ZIP\r\n" + many_lines("OTHER", 3000)); },
-       fault(FaultKind::fail_read, "dupes.idx", kFileBufferSize + 10, EIO),
+       injection(InjectionKind::fail_read, "dupes.idx", kFileBufferSize + 10, EIO),
        {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO",
         "Jane uploaded FOO.ZIP "},
        report("Path/File access error", 5),
@@ -246,14 +246,14 @@ TEST(RunFaults, EveryFailureEndsTheRunAsItShould) {
       {"board log gone at its opening",
        " -C",
        {},
-       fault(FaultKind::vanish, "board.log"),
+       injection(InjectionKind::vanish, "board.log"),
        {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs"},
        report("File not found", 5),
        index_before},
       {"board log unreadable",
        " -C",
        [](const ScratchDir& d) { d.write("dupes.idx", crlf({"FOO.ZIP"})); },
-       fault(FaultKind::fail_read, "board.log", 0, EIO),
+       injection(InjectionKind::fail_read, "board.log", 0, EIO),
        {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO"},
        report("Path/File access error", 5),
        crlf({"FOO.ZIP"})},
@@ -264,7 +264,7 @@ TEST(RunFaults, EveryFailureEndsTheRunAsItShould) {
          d.write("board.log",
                  "Jane uploaded FOO.ZIP today\r\n" + many_lines("x", 3000) + "late FOO.ZIP\r\n");
        },
-       fault(FaultKind::fail_read, "board.log", kFileBufferSize + 10, EAGAIN),
+       injection(InjectionKind::fail_read, "board.log", kFileBufferSize + 10, EAGAIN),
        {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO",
         "Jane uploaded FOO.ZIP "},
        report("Permission denied", 5),
@@ -277,11 +277,11 @@ TEST(RunFaults, EveryFailureEndsTheRunAsItShould) {
     write_board(dir);
     if (c.setup) c.setup(dir);
     std::map<std::string, std::string> before = snapshot(dir);
-    if (c.fault.kind == FaultKind::vanish) before.erase(c.fault.file);
+    if (c.injection.kind == InjectionKind::vanish) before.erase(c.injection.file);
 
-    const FaultPlan plan{{c.fault}};
+    const InjectionPlan plan{{c.injection}};
     tarnwick::Run run;
-    run.files.faults = &plan;
+    run.files.injections = &plan;
     run.console.output = ConsoleOutput::stream;  // kept in run.console.pending
     run.log.clock = [] { return ClockReading{2026, 12, 22, 10, 0, 0, 0}; };
     fs::current_path(dir.root);
@@ -293,15 +293,15 @@ TEST(RunFaults, EveryFailureEndsTheRunAsItShould) {
     std::map<std::string, std::string> after = snapshot(dir);
     const std::string log = after["act.log"];
     ASSERT_EQ(log.substr(0, kEarlier.size()), kEarlier) << "earlier sections kept";
-    const bool disk_took_part = c.fault.kind == FaultKind::fail_write;
-    if (disk_took_part && c.fault.file == "act.log") {
+    const bool disk_took_part = c.injection.kind == InjectionKind::fail_write;
+    if (disk_took_part && c.injection.file == "act.log") {
       // The disk took `after` bytes of the new section, and not one more.
-      EXPECT_EQ(log.size(), kEarlier.size() + c.fault.after);
+      EXPECT_EQ(log.size(), kEarlier.size() + c.injection.after);
     } else {
       EXPECT_EQ(log.substr(kEarlier.size()), crlf(stamped(c.section)));
     }
-    if (disk_took_part && c.fault.file == "dupes.idx") {
-      EXPECT_EQ(after["dupes.idx"].size(), c.fault.after);
+    if (disk_took_part && c.injection.file == "dupes.idx") {
+      EXPECT_EQ(after["dupes.idx"].size(), c.injection.after);
     }
     if (c.index != "-") {
       EXPECT_EQ(after["dupes.idx"], c.index);

@@ -1,5 +1,5 @@
 // Text files under the platform's refusals: every failure path of opening, reading,
-// writing, rewinding and closing, driven by faults armed on chosen files, or by the real
+// writing, rewinding and closing, driven by injections armed on chosen files, or by the real
 // condition where the machine has one.
 #include <gtest/gtest.h>
 
@@ -21,19 +21,19 @@ using testing::error_of;
 using testing::ScratchDir;
 using Lines = std::vector<std::string>;
 
-struct FaultsTest : ::testing::Test {
+struct InjectionTest : ::testing::Test {
   ScratchDir dir;
-  FaultPlan plan;
+  InjectionPlan plan;
   OpenFiles files;
-  FaultsTest() { files.faults = &plan; }
-  ~FaultsTest() override {
+  InjectionTest() { files.injections = &plan; }
+  ~InjectionTest() override {
     try {
       close_all(files);
     } catch (const RunError&) {
     }
   }
 
-  void arm(Fault fault) { plan.faults = {std::move(fault)}; }
+  void arm(Injection injection) { plan.injections = {std::move(injection)}; }
 
   FileHandle open(const std::string& name, OpenMode mode) {
     const FileHandle h = free_handle(files);
@@ -50,7 +50,7 @@ struct FaultsTest : ::testing::Test {
   }
 };
 
-TEST_F(FaultsTest, OpenRefusalsBecomeCodes) {
+TEST_F(InjectionTest, OpenRefusalsBecomeCodes) {
   struct Case {
     int error;
     int reading, writing, appending;
@@ -73,7 +73,7 @@ TEST_F(FaultsTest, OpenRefusalsBecomeCodes) {
   };
   dir.write("f", "old\r\n");
   for (const Case& c : cases) {
-    arm({FaultKind::refuse_open, "f", 0, c.error, {}});
+    arm({InjectionKind::refuse_open, "f", 0, c.error, {}});
     const std::pair<OpenMode, int> modes[] = {{OpenMode::reading, c.reading},
                                               {OpenMode::writing, c.writing},
                                               {OpenMode::appending, c.appending}};
@@ -87,16 +87,16 @@ TEST_F(FaultsTest, OpenRefusalsBecomeCodes) {
   EXPECT_EQ(dir.read("f"), "old\r\n");  // a refused open for writing empties nothing
 }
 
-TEST_F(FaultsTest, FileGoneBetweenTestAndOpen) {
+TEST_F(InjectionTest, FileGoneBetweenTestAndOpen) {
   dir.write("listing", "FOO.ZIP\r\n");
-  arm({FaultKind::vanish, "listing", 0, 0, {}});
+  arm({InjectionKind::vanish, "listing", 0, 0, {}});
   ASSERT_TRUE(file_exists(dir.path("listing")));
   EXPECT_EQ(error_of([&] { open("listing", OpenMode::reading); }), kFileNotFound);
   EXPECT_FALSE(dir.exists("listing"));
   EXPECT_EQ(free_handle(files), 1);
 }
 
-TEST_F(FaultsTest, ReadErrorsKeepTheFileOpen) {
+TEST_F(InjectionTest, ReadErrorsKeepTheFileOpen) {
   // More than one block, so that lines come before the failing read.
   std::string bytes;
   Lines before;
@@ -115,7 +115,7 @@ TEST_F(FaultsTest, ReadErrorsKeepTheFileOpen) {
       {EIO, kPathFileAccessError, kFileBufferSize + 10},
   };
   for (const Case& c : cases) {
-    arm({FaultKind::fail_read, "board.log", c.after, c.error, {}});
+    arm({InjectionKind::fail_read, "board.log", c.after, c.error, {}});
     const FileHandle h = open("board.log", OpenMode::reading);
     Lines got;
     const int code = error_of([&] {
@@ -134,10 +134,10 @@ TEST_F(FaultsTest, ReadErrorsKeepTheFileOpen) {
   }
 }
 
-TEST_F(FaultsTest, DiskFillingWhileWriting) {
+TEST_F(InjectionTest, DiskFillingWhileWriting) {
   for (const OpenMode mode : {OpenMode::writing, OpenMode::appending}) {
     dir.write("index", "");
-    arm({FaultKind::fail_write, "index", 100, ENOSPC, {}});
+    arm({InjectionKind::fail_write, "index", 100, ENOSPC, {}});
     const FileHandle h = open("index", mode);
     const std::string block(kFileBufferSize, 'x');
     // The buffer reaches the platform when it is full: the failure shows at the next write.
@@ -152,7 +152,7 @@ TEST_F(FaultsTest, DiskFillingWhileWriting) {
   }
 }
 
-TEST_F(FaultsTest, WriteErrorsAtClose) {
+TEST_F(InjectionTest, WriteErrorsAtClose) {
   struct Case {
     int error, code;
   } cases[] = {
@@ -161,7 +161,7 @@ TEST_F(FaultsTest, WriteErrorsAtClose) {
   };
   for (const Case& c : cases) {
     dir.write("log", "earlier\r\n");
-    arm({FaultKind::fail_write, "log", 4, c.error, {}});
+    arm({InjectionKind::fail_write, "log", 4, c.error, {}});
     const FileHandle h = open("log", OpenMode::appending);
     write_line(files, h, "stamped line");
     EXPECT_EQ(error_of([&] { close_file(files, h); }), c.code) << c.error;
@@ -170,8 +170,8 @@ TEST_F(FaultsTest, WriteErrorsAtClose) {
   }
 }
 
-TEST_F(FaultsTest, OtherWriteErrorsKeepTheFileOpen) {
-  arm({FaultKind::fail_write, "log", 0, EIO, {}});
+TEST_F(InjectionTest, OtherWriteErrorsKeepTheFileOpen) {
+  arm({InjectionKind::fail_write, "log", 0, EIO, {}});
   const FileHandle h = open("log", OpenMode::writing);
   EXPECT_EQ(error_of([&] { write_text(files, h, std::string(kFileBufferSize + 1, 'x')); }),
             kPathFileAccessError);
@@ -181,10 +181,10 @@ TEST_F(FaultsTest, OtherWriteErrorsKeepTheFileOpen) {
   EXPECT_FALSE(is_open(files, h));
 }
 
-TEST_F(FaultsTest, CloseErrors) {
+TEST_F(InjectionTest, CloseErrors) {
   for (const auto& [error, code] :
        {std::pair{EIO, kPathFileAccessError}, std::pair{ENOSPC, kDiskFull}}) {
-    arm({FaultKind::fail_close, "log", 0, error, {}});
+    arm({InjectionKind::fail_close, "log", 0, error, {}});
     const FileHandle h = open("log", OpenMode::writing);
     write_line(files, h, "all of it");
     EXPECT_EQ(error_of([&] { close_file(files, h); }), code);
@@ -192,14 +192,14 @@ TEST_F(FaultsTest, CloseErrors) {
     EXPECT_EQ(dir.read("log"), "all of it\r\n");  // the text went out before the close failed
   }
   // close_all closes every file and raises the first failure.
-  arm({FaultKind::fail_close, "a", 0, EIO, {}});
+  arm({InjectionKind::fail_close, "a", 0, EIO, {}});
   open("a", OpenMode::writing);
   open("b", OpenMode::writing);
   EXPECT_EQ(error_of([&] { close_all(files); }), kPathFileAccessError);
   EXPECT_EQ(free_handle(files), 1);
 }
 
-TEST_F(FaultsTest, RewindOfAPipe) {
+TEST_F(InjectionTest, RewindOfAPipe) {
   // A FIFO cannot be positioned: a real rewind refusal.
   ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
   const FileHandle h = open("fifo", OpenMode::reading);
@@ -208,8 +208,8 @@ TEST_F(FaultsTest, RewindOfAPipe) {
   EXPECT_TRUE(is_open(files, h));
 }
 
-TEST_F(FaultsTest, LineRulesAcrossAnyBlockBoundary) {
-  // The first block is always read whole; what follows it comes in the sizes of the fault.
+TEST_F(InjectionTest, LineRulesAcrossAnyBlockBoundary) {
+  // The first block is always read whole; what follows it comes in the sizes of the injection.
   std::string dos_block, unix_block;
   while (dos_block.size() < kFileBufferSize) {
     dos_block += std::string(1022, 'f') + "\r\n";
@@ -230,21 +230,21 @@ TEST_F(FaultsTest, LineRulesAcrossAnyBlockBoundary) {
   for (const std::string& first : {dos_block, unix_block}) {
     for (const std::string& tail : tails) {
       dir.write("f", first + tail);
-      plan.faults.clear();
+      plan.injections.clear();
       const Lines whole = lines_of("f");
       for (const auto& chunks : chunkings) {
-        arm({FaultKind::short_reads, "f", kFileBufferSize, 0, chunks});
+        arm({InjectionKind::short_reads, "f", kFileBufferSize, 0, chunks});
         EXPECT_EQ(lines_of("f"), whole) << "chunks of " << chunks[0] << ", tail " << tail.size();
       }
     }
   }
 }
 
-TEST_F(FaultsTest, LongLineAcrossBlocks) {
+TEST_F(InjectionTest, LongLineAcrossBlocks) {
   // 32,767 bytes make a line; one more is refused with code 5, whatever the block sizes.
   for (const std::size_t length : {std::size_t{32767}, std::size_t{32768}}) {
     dir.write("f", std::string(30000, 'f') + "\r\n" + std::string(length, 'L'));
-    arm({FaultKind::short_reads, "f", 0, 0, {1000, 3}});
+    arm({InjectionKind::short_reads, "f", 0, 0, {1000, 3}});
     const FileHandle h = open("f", OpenMode::reading);
     read_line(files, h);
     const int code = error_of([&] { EXPECT_EQ(read_line(files, h).size(), length); });
@@ -253,13 +253,13 @@ TEST_F(FaultsTest, LongLineAcrossBlocks) {
   }
 }
 
-TEST_F(FaultsTest, FaultStrikesOnlyItsFile) {
+TEST_F(InjectionTest, FaultStrikesOnlyItsFile) {
   dir.write("b/Files.bbs", "in b\r\n");
   dir.write("ab/Files.bbs", "in ab\r\n");
-  arm({FaultKind::fail_read, "b/Files.bbs", 0, EIO, {}});
+  arm({InjectionKind::fail_read, "b/Files.bbs", 0, EIO, {}});
   EXPECT_EQ(lines_of("ab/Files.bbs"), Lines{"in ab"});
   EXPECT_EQ(error_of([&] { lines_of("b/Files.bbs"); }), kPathFileAccessError);
-  files.faults = nullptr;
+  files.injections = nullptr;
   EXPECT_EQ(lines_of("b/Files.bbs"), Lines{"in b"});
 }
 
