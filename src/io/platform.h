@@ -95,6 +95,15 @@ int platform_close(PlatformFile& file);
 /// code (53 when `from` is missing, 70, 75, 76, 61, 64).
 int platform_replace(const std::string& from, const std::string& to);
 
+/// Writes up to n bytes to standard output (fd 1) or standard error (fd 2) exactly as they
+/// are, with no text-mode translation. Returns the count taken (at least 1), 0 when an
+/// interrupt cut a blocked write short, or -1 when the output refuses more.
+long write_standard(int fd, const char* data, std::size_t n);
+
+/// True when standard output `fd` takes at least a little more without waiting (always
+/// on Windows, which cannot tell for a pipe).
+bool takes_output_now(int fd);
+
 /// True when the descriptor is a terminal.
 bool is_terminal(int fd);
 

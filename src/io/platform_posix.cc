@@ -2,6 +2,7 @@
 // signal, and the clock.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -244,6 +245,23 @@ void die_by_signal(int signal) {
   ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
   std::raise(signal);
   std::_Exit(128 + signal);
+}
+
+long write_standard(int fd, const char* data, std::size_t n) {
+  for (;;) {
+    const ssize_t put = ::write(fd, data, n);
+    if (put > 0) return static_cast<long>(put);
+    if (put < 0 && errno == EINTR) {
+      if (pending_interrupt() != 0) return 0;
+      continue;
+    }
+    return -1;
+  }
+}
+
+bool takes_output_now(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
 }
 
 bool is_terminal(int fd) {
