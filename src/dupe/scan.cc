@@ -98,8 +98,7 @@ std::string_view excerpt_of(std::string_view line, std::size_t at) {
 }
 
 ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& uploads,
-                        std::string_view file_index, std::string_view max_log,
-                        std::string_view dup_log) {
+                        std::string_view file_index, std::string_view max_log) {
   BoardLog board;
   if (file_exists(max_log)) {
     board.handle = free_handle(files);
@@ -108,14 +107,7 @@ ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& up
     log_line(files, log, {"*Can't find ", max_log, " Continuing.."});
   }
 
-  if (!file_exists(file_index)) {
-    if (log.screen) {  // on the screen only: the activity log gets just the End line
-      log.screen(file_index, false);
-      log.screen("Does not exist", true);
-    }
-    log_end(files, log, dup_log);
-    return ScanEnd::index_missing;
-  }
+  if (!file_exists(file_index)) return ScanEnd::index_missing;
   const FileHandle index = free_handle(files);
   open_file(files, file_index, index, OpenMode::reading);
 
@@ -140,8 +132,6 @@ ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& up
       report_excerpts(files, log, board, names, n);
     }
   });
-
-  log_end(files, log, dup_log);
   return ScanEnd::finished;
 }
 

@@ -53,29 +53,36 @@ FileHandle free_handle(const OpenFiles& files);
 /// True when `handle` names an open file.
 bool is_open(const OpenFiles& files, FileHandle handle);
 
-/// Opens `name` under `handle`. Raises 52, 53, 55, 64, 67, 70, 75, 76 or 7.
+/// Opens `name` under `handle`. Raises Bad file name or number, Bad file name, File
+/// already open, or the platform's refusal (File not found, Path not found, Too many
+/// files, Permission denied, Path/File access error, Out of memory).
 void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenMode mode);
 
-/// Reads the next line into `line`, without its line end. Raises 52, 62, 5, 70, 75.
+/// Reads the next line into `line`, without its line end. Raises Input past end of file
+/// when none is left, Illegal function call for a line over the text limit, Bad file name
+/// or number, and a read error (Permission denied, Path/File access error).
 void read_line(OpenFiles& files, FileHandle handle, std::string& line);
 
 /// The next line, without its line end. Raises as the form above.
 std::string read_line(OpenFiles& files, FileHandle handle);
 
-/// True when no further line can be read. Raises 52, 54, 70, 75.
+/// True when no further line can be read. Raises Bad file name or number, Bad file mode,
+/// and a read error.
 bool at_end(OpenFiles& files, FileHandle handle);
 
-/// Back to the first byte, end state cleared. Raises 52.
+/// Back to the first byte, end state cleared. Raises Bad file name or number, or
+/// Path/File access error where the file cannot seek.
 void rewind(OpenFiles& files, FileHandle handle);
 
-/// Writes `text` with no line end. Raises 52, 54, 61, 70, 75.
+/// Writes `text` with no line end. Raises Bad file name or number, Bad file mode, Disk
+/// full (the file is then closed), and a write error.
 void write_text(OpenFiles& files, FileHandle handle, std::string_view text);
 
 /// Writes `text` and a carriage return and line feed. Raises as write_text.
 void write_line(OpenFiles& files, FileHandle handle, std::string_view text);
 
-/// Writes out what is buffered and closes; nothing for a handle not in use. Raises 61, 70,
-/// 75; the file is closed and its handle free even then.
+/// Writes out what is buffered and closes; nothing for a handle not in use. Raises Disk
+/// full or a write error; the file is closed and its handle free even then.
 void close_file(OpenFiles& files, FileHandle handle);
 
 /// Closes every open file; raises the first failure after all are closed.
