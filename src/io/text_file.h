@@ -1,11 +1,10 @@
 // Text files: the table of open files addressed by handles 1 to 255, opening in three
 // modes, reading by the line rules, writing with CR LF line ends, and closing.
 //
-// Line rules: a carriage return ends a line (a line feed right after it belongs to that
-// line end); a byte 0 is dropped; the end-of-file mark (code 26) ends the readable data.
-// A line feed is ordinary text, and so is a carriage return right after such a line feed,
-// except in a file whose first 64 KiB hold a line feed and no carriage return at all:
-// there a line feed ends a line too.
+// Line rules: a carriage return ends a line, and a line feed right after it belongs to that
+// line end; any other line feed ends a line too, so CR LF, LF and CR each end one line,
+// whatever mixture a file holds. A byte 0 is dropped; the end-of-file mark (code 26) ends
+// the readable data.
 #pragma once
 
 #include <array>
@@ -31,8 +30,6 @@ struct OpenFile {
   std::size_t pos = 0;          // next byte to take (reading)
   bool data_exhausted = false;  // the platform has no more bytes (reading)
   bool end_state = false;       // nothing more is read until a rewind
-  bool filled_once = false;     // the first block has been read and the line ends decided
-  bool line_feed_ends = false;  // the file ends its lines with a line feed alone
 };
 
 /// The table of open files, keyed by handle.
@@ -41,7 +38,7 @@ struct OpenFiles {
   const InjectionPlan* injections = nullptr;  ///< injections a test has armed; none in the program
 };
 
-/// Bytes each open file buffers; the first read block decides the line ends.
+/// Bytes each open file buffers.
 inline constexpr std::size_t kFileBufferSize = 64 * 1024;
 
 /// True when `name` names a file that can be opened for reading. Raises nothing.
