@@ -103,6 +103,7 @@ TEST_F(CheckTest, MakeOverSeveralAreas) {
                        "Processed Upload Area UPLOAD\\Files.bbs",
                        "Duplicate Upload = DOOM",
                        "got DOOM.ARJ",
+                       "Duplicate Upload = FOO",  // foo.zip is listed: names match in any case
                        "Duplicate Upload = PKZ",
                        "got PKZ.ZIP",
                        "Duplicate Upload = DOOM",
