@@ -73,10 +73,8 @@ int check_phase(Run& run) {
   run.step = RunStep::scan;
   switch (scan_duplicates(run.files, run.log, run.uploads, s.file_index, s.max_log)) {
     case ScanEnd::index_missing:
-      // On the screen only: the activity log gets just the End line.
-      put_text(run.console, s.file_index);
-      put_line(run.console, "Does not exist");
-      return end_section(run, {}, kExitFailed);
+      return end_section(run, {"*Index ", s.file_index, " not found - Tarnwick terminated"},
+                         kExitFailed);
     case ScanEnd::finished:
       break;
   }
