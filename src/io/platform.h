@@ -1,6 +1,7 @@
-// The POSIX layer under the text files: how names become paths on a case-sensitive file
-// system, how files are opened, read, written and closed, how the platform's refusals
-// become failure codes, and the local clock.
+// The platform layer under the text files: how names become paths on disk, how files are
+// opened, read, written, closed and replaced, how the system's refusals become failure
+// codes, interrupts, and the local clock. The rules are shared (platform.cc); the services
+// come from platform_posix.cc or platform_win32.cc.
 #pragma once
 
 #include <cstddef>
@@ -65,11 +66,11 @@ struct InjectionPlan {
 
 /// An open platform file.
 struct PlatformFile {
-  int fd = -1;
+  std::intptr_t handle = -1;  ///< the descriptor (POSIX) or the HANDLE (Windows)
   FileIdentity id;
   std::optional<Injection> injection;  ///< a read, write or close failure injected for this file
-  std::uint64_t moved = 0;     ///< bytes read or written since the open or the last rewind
-  std::size_t reads = 0;       ///< reads made so far
+  std::uint64_t moved = 0;             ///< bytes read or written since the open or the last rewind
+  std::size_t reads = 0;               ///< reads made so far
 };
 
 /// Opens `path` in `mode` (creating it for writing and appending; emptying it for writing;
@@ -89,6 +90,10 @@ int platform_rewind(PlatformFile& file);
 
 /// Closes the file. Returns 0 or a failure code (61, 75).
 int platform_close(PlatformFile& file);
+
+/// Renames `from` over `to`, replacing a file `to` in one step. Returns 0 or a failure
+/// code (53 when `from` is missing, 70, 75, 76, 61, 64).
+int platform_replace(const std::string& from, const std::string& to);
 
 /// True when the descriptor is a terminal.
 bool is_terminal(int fd);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "io/run_error.h"
 #include "io/text_file.h"
 #include "test_util.h"
 
@@ -60,6 +61,29 @@ TEST(CheckFileName, NamingRules) {
   }
   EXPECT_EQ(check_file_name("A..B/C"), 0);
   EXPECT_EQ(check_file_name(std::string(4096, 'a')), 64);
+}
+
+TEST(PlatformReplace, RenamesOverAnExistingFile) {
+  ScratchDir dir;
+  dir.write("DUPE.NEW", "new index\r\n");
+  dir.write("DUPE.IDX", "old index\r\n");
+  EXPECT_EQ(platform_replace(dir.path("DUPE.NEW"), dir.path("DUPE.IDX")), 0);
+  EXPECT_EQ(dir.read("DUPE.IDX"), "new index\r\n");
+  EXPECT_FALSE(dir.exists("DUPE.NEW"));
+  // Where nothing is there yet, the file simply takes the new name.
+  dir.write("A.NEW", "a");
+  EXPECT_EQ(platform_replace(dir.path("A.NEW"), dir.path("A.IDX")), 0);
+  EXPECT_EQ(dir.read("A.IDX"), "a");
+}
+
+TEST(PlatformReplace, RefusalsAreFailureCodes) {
+  ScratchDir dir;
+  dir.write("KEEP.IDX", "kept");
+  EXPECT_EQ(platform_replace(dir.path("GONE.NEW"), dir.path("KEEP.IDX")), kFileNotFound);
+  EXPECT_EQ(dir.read("KEEP.IDX"), "kept");
+  dir.write("X.NEW", "x");
+  EXPECT_EQ(platform_replace(dir.path("X.NEW"), dir.path("NODIR/X.IDX")), kPathNotFound);
+  EXPECT_EQ(dir.read("X.NEW"), "x");
 }
 
 }  // namespace
