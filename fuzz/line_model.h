@@ -11,20 +11,14 @@
 
 namespace tarnwick::fuzz {
 
-inline constexpr std::size_t kDecidingBytes = 64 * 1024;  // they decide the line ends
 inline constexpr std::size_t kLongestLine = 32767;
 
 struct LineModel {
   std::string_view data;
-  bool line_feed_ends = false;
   std::size_t pos = 0;
   bool end = false;
 
-  explicit LineModel(std::string_view bytes) : data(bytes) {
-    const std::string_view head = bytes.substr(0, kDecidingBytes);
-    line_feed_ends =
-        head.find('\n') != std::string_view::npos && head.find('\r') == std::string_view::npos;
-  }
+  explicit LineModel(std::string_view bytes) : data(bytes) {}
 
   // The next byte, or -1 at the end of the data or at the end-of-file mark.
   int look() const {
@@ -44,7 +38,6 @@ struct LineModel {
       return {"", 62};
     }
     Result r;
-    bool after_text_line_feed = false;
     for (;;) {
       const int c = look();
       if (c == -1) {
@@ -52,19 +45,16 @@ struct LineModel {
         return r;
       }
       ++pos;
-      if (c == 0) {
-        after_text_line_feed = false;
-        continue;
-      }
-      const bool carriage_return = c == '\r';
-      if (c == '\n' && line_feed_ends) return r;
-      if (carriage_return && (line_feed_ends || !after_text_line_feed)) {
+      if (c == 0) continue;
+      // A carriage return ends the line, taking a line feed right after it along; any
+      // other line feed ends a line by itself.
+      if (c == '\n') return r;
+      if (c == '\r') {
         if (look() == '\n') ++pos;
         return r;
       }
       r.line.push_back(static_cast<char>(c));
       if (r.line.size() > kLongestLine) return {"", 5};
-      after_text_line_feed = c == '\n';
     }
   }
 

@@ -1,6 +1,6 @@
 // Fuzz target: the line reader against the reference of the line rules. The input gives
 // the file's bytes, how far into the file they start (so that they straddle the end of the
-// first 64 KiB block, where the line ends are decided), the sizes in which the platform
+// first 64 KiB block), the sizes in which the platform
 // hands over the later blocks, and a script of read_line, at_end and rewind calls. Every
 // result must be the reference's.
 //
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < kHeader) return 0;
   const std::uint8_t lead = data[0];
   std::string bytes;
-  if (lead != 0) bytes = filler(kDecidingBytes - lead, (lead & 1) != 0);
+  if (lead != 0) bytes = filler(kFileBufferSize - lead, (lead & 1) != 0);
   bytes.append(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
 
   const std::string path = scratch_path("file");
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reads.file = "file";
   // Short reads within the first block only for a short file: 64 KiB a byte at a time
   // would take a fuzzing run's time for nothing.
-  reads.after = data[1] == 0 && lead == 0 ? 0 : kDecidingBytes;
+  reads.after = data[1] == 0 && lead == 0 ? 0 : kFileBufferSize;
   for (int i = 0; i < 4; ++i)
     reads.chunks.push_back(std::size_t{data[2 + i]} + 1);
   plan.injections.push_back(reads);

@@ -62,7 +62,15 @@ std::string report(std::string_view message, int step) {
 }
 
 bool is_entry(std::string_view line) {
-  return !line.empty() && line[0] != ' ' && line[0] != '-' && line[0] != '\f';
+  return !line.empty() && line[0] != ' ' && line[0] != '\t' && line[0] != '-' && line[0] != '\f';
+}
+
+// a to z as A to Z; nothing else changes.
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return result;
 }
 
 std::string_view before(std::string_view text, char mark) {
@@ -114,18 +122,20 @@ Expected reference(bool check, const std::optional<std::string> (&board)[5],
   if (!check) {
     index = "";
     for (int area = 0; area < 2; ++area) {
-      if (board[area]) {
-        const Lines listing = lines_of(*board[area]);
-        for (const std::string& line : listing.lines)
-          if (is_entry(line)) *index += std::string(before(line, ' ')) + "\r\n";
-        if (listing.over_long) {
-          e.index = *index;
-          trapped(kIllegalFunctionCall);
-          return e;
-        }
+      const std::string prefix = area == 0 ? "A/" : "B/";
+      if (!board[area]) {
+        e.messages.push_back("*Can't find " + prefix + "Files.bbs Continuing..");
+        continue;
       }
-      e.messages.push_back(std::string("Building Index - Used ") + (area == 0 ? "A/" : "B/") +
-                           "Files.bbs");
+      const Lines listing = lines_of(*board[area]);
+      for (const std::string& line : listing.lines)
+        if (is_entry(line)) *index += std::string(before(line, ' ')) + "\r\n";
+      if (listing.over_long) {
+        e.index = *index;
+        trapped(kIllegalFunctionCall);
+        return e;
+      }
+      e.messages.push_back("Building Index - Used " + prefix + "Files.bbs");
     }
     e.index = *index;
   }
@@ -156,6 +166,7 @@ Expected reference(bool check, const std::optional<std::string> (&board)[5],
   e.messages.push_back("Processed Upload Area UP/Files.bbs");
   if (!board[4]) e.messages.push_back("*Can't find BOARD.LOG Continuing..");
   if (!index) {
+    e.messages.push_back("*Index DUPES.IDX not found - Tarnwick terminated");
     end_section();
     return e;
   }
@@ -165,7 +176,7 @@ Expected reference(bool check, const std::optional<std::string> (&board)[5],
     const std::string_view key = before(line, '.');
     if (key.empty()) continue;
     for (const std::string& name : names) {
-      if (name != key) continue;
+      if (upper(name) != upper(key)) continue;
       e.messages.push_back("Duplicate Upload = " + name);
       for (const std::string& logged : board_log.lines) {
         const std::size_t at = logged.find(name);
@@ -298,7 +309,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read_file(name) != bytes) broken("a file that is only read was changed");
   }
   if (run.console.output == ConsoleOutput::model) check_screen(run.console);
-  // A injection that strikes nothing leaves a run like any other; one that strikes is checked
+  // An injection that strikes nothing leaves a run like any other; one that strikes is checked
   // by the rules above only.
   if (injected && plan.injections[0].kind != InjectionKind::short_reads) return 0;
 

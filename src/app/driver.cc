@@ -1,10 +1,10 @@
-// The driver: the fixed order of a run's steps, and the top of the run where every way
-// out ends up.
+// The driver: the fixed order of a run's steps, and the one place that decides how a run
+// ends: its last stamped lines, its End line and its exit status.
 #include "app/driver.h"
 
+#include <initializer_list>
 #include <new>
 
-#include "app/fault_trap.h"
 #include "app/screens.h"
 #include "dupe/index_builder.h"
 #include "dupe/scan.h"
@@ -14,7 +14,74 @@
 namespace tarnwick {
 namespace {
 
-[[noreturn]] void drive(Run& run, std::string_view tail) {
+constexpr std::string_view kOverCapacity = "*Error - Upload Files.bbs exceeds 200 entries";
+
+// Every file closed; the run ends with `status`.
+int finish(Run& run, int status) {
+  close_all(run.files);
+  return status;
+}
+
+// The orderly end of a section: the stamped line of `message`, when there is one, then
+// the End line, the empty line and the log closed.
+int end_section(Run& run, std::initializer_list<std::string_view> message, int status) {
+  if (message.size() > 0) log_line(run.files, run.log, message);
+  log_end(run.files, run.log, run.settings.dup_log);
+  return finish(run, status);
+}
+
+// The trap's handler: `message` as the run's last stamped line, then the End line. A
+// failure while it writes is not taken again.
+int end_trapped(Run& run, std::initializer_list<std::string_view> message) {
+  run.trap.handler_running = true;
+  return end_section(run, message, kExitFailed);
+}
+
+// How a failure ends the run: logged by the trap while it is armed and the log is open,
+// otherwise the untrapped-failure report.
+int end_by_failure(Run& run, const RunError& failure) {
+  if (trap_takes(run.trap) && is_open(run.files, run.log.handle)) {
+    try {
+      const std::string code = number_piece(failure.code);
+      return end_trapped(run, {"* Unknown Runtime Error ", code});
+    } catch (const RunError& second) {
+      untrapped_failure(run, second);
+      return kExitFailed;
+    }
+  }
+  run.trap.handler_running = true;
+  untrapped_failure(run, failure);
+  return kExitFailed;
+}
+
+int check_phase(Run& run) {
+  run.step = RunStep::uploads;
+  const UploadSteps steps{[&run] { arm_fault_trap(run.trap); },
+                          [&run] { disarm_fault_trap(run.trap); }};
+  const Settings& s = run.settings;
+  switch (load_uploads(run.files, run.log, run.uploads, s.upload_area, steps)) {
+    case UploadsEnd::listing_missing:
+      return end_section(run,
+                         {"*Upload ", s.upload_area, "Files.bbs not found - Tarnwick terminated"},
+                         kExitFailed);
+    case UploadsEnd::over_capacity:
+      return end_trapped(run, {kOverCapacity});
+    case UploadsEnd::loaded:
+      break;
+  }
+
+  run.step = RunStep::scan;
+  switch (scan_duplicates(run.files, run.log, run.uploads, s.file_index, s.max_log)) {
+    case ScanEnd::index_missing:
+      return end_section(run, {"*Index ", s.file_index, " not found - Tarnwick terminated"},
+                         kExitFailed);
+    case ScanEnd::finished:
+      break;
+  }
+  return end_section(run, {}, kExitDone);
+}
+
+int drive(Run& run, std::string_view tail) {
   arm_fault_trap(run.trap);
   clear_screen(run.console);
   show_banner(run.console);
@@ -22,13 +89,13 @@ namespace {
   const Mode mode = select_mode(run.command_text);
   if (mode == Mode::usage) {
     show_help(run.console);
-    end_run(run, kExitUsage);
+    return finish(run, kExitUsage);
   }
 
   run.step = RunStep::config;
   if (!read_config(run.files, run.settings)) {
     show_missing_config(run.console, kConfigFileName);
-    end_run(run, kExitFailed);
+    return finish(run, kExitFailed);
   }
 
   run.step = RunStep::open_log;
@@ -41,15 +108,10 @@ namespace {
     run.step = RunStep::index;
     build_index(run.files, run.log, run.settings.file_index, run.settings.file_areas);
   }
-  check_phase(run);
+  return check_phase(run);
 }
 
 }  // namespace
-
-void end_run(Run& run, int status) {
-  close_all(run.files);
-  throw RunEnd{status};
-}
 
 std::string command_tail(const std::vector<std::string>& arguments) {
   std::string tail;
@@ -68,18 +130,6 @@ Mode select_mode(std::string_view text) {
   return Mode::usage;
 }
 
-void check_phase(Run& run) {
-  run.step = RunStep::uploads;
-  if (!load_uploads(run.files, run.log, run.trap, run.uploads, run.settings.upload_area,
-                    run.settings.dup_log)) {
-    end_run(run, kExitFailed);
-  }
-  run.step = RunStep::scan;
-  const ScanEnd end = scan_duplicates(run.files, run.log, run.uploads, run.settings.file_index,
-                                      run.settings.max_log, run.settings.dup_log);
-  end_run(run, end == ScanEnd::finished ? kExitDone : kExitFailed);
-}
-
 int run_program(Run& run, std::string_view tail) {
   if (!run.log.screen) {
     run.log.screen = [&run](std::string_view piece, bool ends_line) {
@@ -93,14 +143,12 @@ int run_program(Run& run, std::string_view tail) {
   int status = kExitFailed;
   try {
     try {
-      drive(run, tail);
+      status = drive(run, tail);
     } catch (const RunError& failure) {
-      handle_failure(run, failure);
+      status = end_by_failure(run, failure);
     } catch (const std::bad_alloc&) {
-      handle_failure(run, make_run_error(kOutOfStringSpace));
+      status = end_by_failure(run, make_run_error(kOutOfStringSpace));
     }
-  } catch (const RunEnd& end) {
-    status = end.status;
   } catch (const Interrupted& interrupt) {
     // Whatever is buffered still reaches its file, so no stamped line is lost.
     run.interrupted_by = interrupt.signal;

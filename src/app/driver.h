@@ -22,11 +22,9 @@ std::string command_text(std::string_view tail);
 /// "-M" makes, "-C" checks, anything else shows the usage screen.
 Mode select_mode(std::string_view text);
 
-/// Runs the rebuild and/or check of the tail's mode, with `run.console` already attached.
-/// Returns the exit status; when a signal ended the run, `run.interrupted_by` names it.
+/// Runs the rebuild and/or check of the tail's mode, with `run.console` already attached,
+/// and returns the exit status. Every file is closed on return; when a signal ended the
+/// run, `run.interrupted_by` names it.
 int run_program(Run& run, std::string_view tail);
-
-/// load_uploads, then scan_duplicates; ends the run.
-[[noreturn]] void check_phase(Run& run);
 
 }  // namespace tarnwick

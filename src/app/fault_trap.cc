@@ -1,44 +1,25 @@
-// The fault trap's handler and the untrapped-failure report.
+// The untrapped-failure report and the addresses of the run's steps.
 #include "app/fault_trap.h"
 
-#include <cstdio>
-
+#include "app/run.h"
 #include "app/terminal.h"
-#include "io/text.h"
 
 namespace tarnwick {
 
-void handle_failure(Run& run, const RunError& failure) {
-  if (run.trap.armed && !run.trap.handler_running) fault_trap(run, failure);
-  untrapped_failure(run, failure);
-}
-
-void fault_trap(Run& run, const RunError& failure) {
-  run.trap.handler_running = true;
-  // Without an open log the handler has nowhere to write; the failure itself is reported.
-  if (!is_open(run.files, run.log.handle)) untrapped_failure(run, failure);
-  try {
-    if (failure.code == kSubscriptOutOfRange) {
-      log_line(run.files, run.log, {"*Error - Upload Files.bbs exceeds 200 entries"});
-    } else {
-      log_line(run.files, run.log, {"* Unknown Runtime Error ", number_piece(failure.code)});
-    }
-    log_end(run.files, run.log, run.settings.dup_log);
-    end_run(run, kExitFailed);
-  } catch (const RunError& second) {
-    untrapped_failure(run, second);
+std::string_view step_address(RunStep step) {
+  for (const StepAddress& entry : kStepAddresses) {
+    if (entry.step == step) return entry.address;
   }
+  return kStepAddresses[0].address;
 }
 
 std::string untrapped_report_line(const RunError& failure, RunStep step) {
-  char address[16];
-  std::snprintf(address, sizeof address, "1F3A:%04X", 0x10u * static_cast<unsigned>(step));
   std::string line = failure.message;
   for (const char* piece :
        {" in ", "line ", "No line number in ", "module ", "TARNWICK", " at address "}) {
     line += piece;
   }
-  return line + address;
+  return line += step_address(step);
 }
 
 void untrapped_failure(Run& run, const RunError& failure) {
@@ -59,7 +40,6 @@ void untrapped_failure(Run& run, const RunError& failure) {
     wait_for_key(run.input_fd);
     end_line(run.console);
   }
-  throw RunEnd{kExitFailed};
 }
 
 }  // namespace tarnwick

@@ -1,23 +1,60 @@
-// The fault trap: the one place that decides how a failure ends the run.
+// The fault trap: whether a failure is logged as the run's last stamped line or ends the
+// run with the report on standard output, and that report itself.
 #pragma once
 
-#include "app/run.h"
+#include <string>
+#include <string_view>
+
 #include "io/run_error.h"
 
 namespace tarnwick {
 
-/// Ends the run for `failure`: through the trap's handler while the trap is armed and the
-/// handler is not yet running, otherwise with the untrapped-failure report.
-[[noreturn]] void handle_failure(Run& run, const RunError& failure);
+struct Run;
 
-/// The handler: a stamped line about the failure, the End line, every file closed.
-[[noreturn]] void fault_trap(Run& run, const RunError& failure);
+/// Whether a failure raised now goes to the trap's handler. Both flags start false.
+struct FaultTrap {
+  bool armed = false;
+  bool handler_running = false;  ///< set when the handler starts; never cleared
+};
 
-/// The report on standard output for a failure the trap did not take, every file closed,
-/// and on a terminal the key prompt.
-[[noreturn]] void untrapped_failure(Run& run, const RunError& failure);
+/// Switches the fault trap on.
+inline void arm_fault_trap(FaultTrap& trap) {
+  trap.armed = true;
+}
+
+/// Switches the fault trap off.
+inline void disarm_fault_trap(FaultTrap& trap) {
+  trap.armed = false;
+}
+
+/// True when a failure raised now is the trap's to log: armed, and its handler not yet
+/// running.
+inline bool trap_takes(const FaultTrap& trap) {
+  return trap.armed && !trap.handler_running;
+}
+
+/// Where the run is. The untrapped-failure report names it by an address.
+enum class RunStep { start, config, open_log, index, uploads, scan };
+
+/// The address of each step in the untrapped-failure report.
+struct StepAddress {
+  RunStep step;
+  std::string_view address;
+};
+inline constexpr StepAddress kStepAddresses[] = {
+    {RunStep::start, "1F3A:0000"},    {RunStep::config, "1F3A:0010"},
+    {RunStep::open_log, "1F3A:0020"}, {RunStep::index, "1F3A:0030"},
+    {RunStep::uploads, "1F3A:0040"},  {RunStep::scan, "1F3A:0050"},
+};
+
+/// The address of `step` in the untrapped-failure report.
+std::string_view step_address(RunStep step);
 
 /// The one-line message and location of the untrapped-failure report.
 std::string untrapped_report_line(const RunError& failure, RunStep step);
+
+/// The untrapped-failure report: its line on the screen, every file closed, and on a
+/// keyboard the key prompt. An interrupt during the prompt throws Interrupted.
+void untrapped_failure(Run& run, const RunError& failure);
 
 }  // namespace tarnwick

@@ -1,14 +1,13 @@
-// The run-wide state that the driver owns and every step is handed, and the way a run
-// ends.
+// The run-wide state that the driver owns and hands, piece by piece, to every step.
 #pragma once
 
 #include <string>
 
 #include "app/console.h"
+#include "app/fault_trap.h"
 #include "config/config.h"
 #include "dupe/uploads.h"
 #include "io/activity_log.h"
-#include "io/run_error.h"
 #include "io/text_file.h"
 
 namespace tarnwick {
@@ -17,9 +16,6 @@ namespace tarnwick {
 inline constexpr int kExitDone = 0;    ///< the duplicate scan reached its end
 inline constexpr int kExitFailed = 1;  ///< any other end of a "-M" or "-C" run
 inline constexpr int kExitUsage = 2;   ///< the command line selected no mode
-
-/// Where the run is; it names the place in the untrapped-failure report.
-enum class RunStep { start, config, open_log, index, uploads, scan };
 
 /// Everything a run shares, from its start to its end.
 struct Run {
@@ -35,13 +31,5 @@ struct Run {
   bool keyboard = false;   ///< standard input and output are both terminals
   int interrupted_by = 0;  ///< the signal that ended the run, or 0
 };
-
-/// Thrown once a run has ended; only the top of the run catches it.
-struct RunEnd {
-  int status = 0;
-};
-
-/// Closes every open file and ends the run with `status`.
-[[noreturn]] void end_run(Run& run, int status);
 
 }  // namespace tarnwick

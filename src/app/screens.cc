@@ -51,8 +51,8 @@ void show_help(Console& console) {
            std::string(12, ' ') + "Note:  This Tarnwick program  requires  a text file named ");
   const std::string indent(19, ' ');
   put_line(console, indent + "Tarnwick.Cfg to supply mandatory parameters.  This");
-  put_line(console, indent + "file  must  reside in the  same  directory  as the");
-  put_line(console, indent + "executable  program  (Tarnwick).  See  the  sample");
+  put_line(console, indent + "file  must  reside in the  current  directory when");
+  put_line(console, indent + "you  run the program  (Tarnwick).  See  the sample");
   put_line(console, indent + "Tarnwick.Cfg file supplied which contains comments");
   put_line(console, indent + "to help you configure the file to your system.");
 }

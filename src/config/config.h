@@ -33,7 +33,7 @@ struct Settings {
 std::string_view extract_value(std::string_view line);
 
 /// Fills `settings` from the configuration file `name`. Returns false, touching nothing,
-/// when the file does not exist; a 101st FILE_AREA line raises 9.
+/// when the file does not exist; a 101st FILE_AREA line raises Subscript out of range.
 bool read_config(OpenFiles& files, Settings& settings, std::string_view name = kConfigFileName);
 
 }  // namespace tarnwick

@@ -11,14 +11,17 @@ void build_index(OpenFiles& files, ActivityLog& log, std::string_view file_index
   open_file(files, file_index, index, OpenMode::writing);
   for (const std::string& prefix : file_areas) {
     const std::string path = listing_path(prefix);
-    if (file_exists(path)) {
-      const FileHandle listing = free_handle(files);
-      open_file(files, path, listing, OpenMode::reading);
-      for_each_line(files, listing, [&](const std::string& line) {
-        if (is_entry_line(line)) write_line(files, index, first_word(line));
-      });
-      close_file(files, listing);
+    if (!file_exists(path)) {
+      // Said in so many words: a misspelt area must not look as if it had been read.
+      log_line(files, log, {"*Can't find ", prefix, "Files.bbs Continuing.."});
+      continue;
     }
+    const FileHandle listing = free_handle(files);
+    open_file(files, path, listing, OpenMode::reading);
+    for_each_line(files, listing, [&](const std::string& line) {
+      if (is_entry_line(line)) write_line(files, index, first_word(line));
+    });
+    close_file(files, listing);
     log_line(files, log, {"Building Index - Used ", prefix, kListingName});
   }
   close_file(files, index);

@@ -12,7 +12,8 @@
 namespace tarnwick {
 
 /// Writes the index file anew from the listing of every area in `file_areas`, with one
-/// "Building Index - Used " line per area. Streams: nothing is held in memory.
+/// "Building Index - Used " line per area read, or "*Can't find " for a missing listing.
+/// Streams: nothing is held in memory.
 void build_index(OpenFiles& files, ActivityLog& log, std::string_view file_index,
                  const std::vector<std::string>& file_areas);
 

@@ -20,7 +20,7 @@ std::string listing_path(std::string_view prefix) {
 
 bool is_entry_line(std::string_view line) {
   const std::string_view first = left_text(line, 1);
-  return !(first == " " || first == "-" || first.empty() || first == "\f");
+  return !(first == " " || first == "\t" || first == "-" || first.empty() || first == "\f");
 }
 
 std::string_view first_word(std::string_view line) {

@@ -13,7 +13,8 @@ inline constexpr std::string_view kListingName = "Files.bbs";
 /// The listing of the area with directory prefix `prefix`: the prefix, then "Files.bbs".
 std::string listing_path(std::string_view prefix);
 
-/// False for an empty line and for one that begins with a space, "-" or a form feed.
+/// False for an empty line and for one that begins with a space, a tab, "-" or a form
+/// feed: headers, separators and the indented continuation lines of a description.
 bool is_entry_line(std::string_view line);
 
 /// The file name of an entry line: the characters before its first space, or the whole

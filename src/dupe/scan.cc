@@ -22,10 +22,10 @@ namespace {
 
 constexpr std::size_t kExcerptMemory = 4u << 20;  // held twice over at worst, as strings grow
 
-// One distinct upload name and its excerpts, end to end in `bytes`.
+// One distinct upload name, as the listing spells it, and its excerpts, end to end in
+// `bytes`.
 struct NameExcerpts {
   std::string_view name;
-  int copies = 0;  // how often the upload list holds the name
   std::string bytes;
   std::vector<std::uint32_t> ends;
   bool overflowed = false;
@@ -36,6 +36,30 @@ struct BoardLog {
   bool gathered = false;
   std::optional<RunError> failure;  // what ended the gathering read early
   std::size_t held = 0;             // bytes of excerpts held, over all names
+};
+
+char folded(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Names that differ only in the case of a to z are one file name on a DOS-tradition
+// board; bytes of 128 and above compare as they are.
+struct FoldedHash {
+  std::size_t operator()(std::string_view text) const {
+    std::uint64_t h = 14695981039346656037u;
+    for (const char c : text)
+      h = (h ^ static_cast<unsigned char>(folded(c))) * 1099511628211u;
+    return static_cast<std::size_t>(h);
+  }
+};
+struct FoldedEqual {
+  bool operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (folded(a[i]) != folded(b[i])) return false;
+    }
+    return true;
+  }
 };
 
 void gather(OpenFiles& files, BoardLog& board, std::vector<NameExcerpts>& names) {
@@ -98,8 +122,7 @@ std::string_view excerpt_of(std::string_view line, std::size_t at) {
 }
 
 ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& uploads,
-                        std::string_view file_index, std::string_view max_log,
-                        std::string_view dup_log) {
+                        std::string_view file_index, std::string_view max_log) {
   BoardLog board;
   if (file_exists(max_log)) {
     board.handle = free_handle(files);
@@ -108,40 +131,35 @@ ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& up
     log_line(files, log, {"*Can't find ", max_log, " Continuing.."});
   }
 
-  if (!file_exists(file_index)) {
-    if (log.screen) {  // on the screen only: the activity log gets just the End line
-      log.screen(file_index, false);
-      log.screen("Does not exist", true);
-    }
-    log_end(files, log, dup_log);
-    return ScanEnd::index_missing;
-  }
+  if (!file_exists(file_index)) return ScanEnd::index_missing;
   const FileHandle index = free_handle(files);
   open_file(files, file_index, index, OpenMode::reading);
 
-  // An empty name is never a duplicate: no index line gives an empty key a match.
+  // The distinct spellings of the upload names, each with its own excerpts (the board log
+  // is searched for a name byte for byte), and for every name without regard to case the
+  // spellings to report, in the upload list's order. An empty name is never a duplicate:
+  // no index line gives an empty key a match.
   std::vector<NameExcerpts> names;
-  std::unordered_map<std::string_view, std::size_t> by_name;
+  std::unordered_map<std::string_view, std::size_t> by_spelling;
+  std::unordered_map<std::string_view, std::vector<std::size_t>, FoldedHash, FoldedEqual> by_key;
   for (const std::string& name : uploads.names) {
     if (name.empty()) continue;
-    auto [it, added] = by_name.try_emplace(name, names.size());
+    auto [it, added] = by_spelling.try_emplace(name, names.size());
     if (added) names.emplace_back().name = name;
-    ++names[it->second].copies;
+    by_key[name].push_back(it->second);
   }
 
   for_each_line(files, index, [&](const std::string& line) {
     const std::string_view key = index_key(line);
     if (key.empty()) return;
-    const auto it = by_name.find(key);
-    if (it == by_name.end()) return;
-    NameExcerpts& n = names[it->second];
-    for (int copy = 0; copy < n.copies; ++copy) {
+    const auto it = by_key.find(key);
+    if (it == by_key.end()) return;
+    for (const std::size_t spelling : it->second) {
+      NameExcerpts& n = names[spelling];
       log_line(files, log, {"Duplicate Upload = ", n.name});
       report_excerpts(files, log, board, names, n);
     }
   });
-
-  log_end(files, log, dup_log);
   return ScanEnd::finished;
 }
 

@@ -10,7 +10,7 @@
 
 namespace tarnwick {
 
-/// How the scan ended; both ways have written the End line and closed the activity log.
+/// How the scan ended.
 enum class ScanEnd {
   finished,       ///< the whole index was read
   index_missing,  ///< the index file does not exist
@@ -18,10 +18,8 @@ enum class ScanEnd {
 
 /// Walks the index file `file_index` once and reports every upload whose name equals an
 /// index line's key, each report followed by its excerpts of the board log `max_log`.
-/// Ends with the End line.
 ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& uploads,
-                        std::string_view file_index, std::string_view max_log,
-                        std::string_view dup_log);
+                        std::string_view file_index, std::string_view max_log);
 
 /// The excerpt of a board-log line for a name whose first occurrence starts at byte
 /// `at` (counting from 0): the line up to and including the first space from there on,

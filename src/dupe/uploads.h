@@ -1,12 +1,12 @@
 // The upload list: the base names of the upload area's listing, at most 200.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "io/activity_log.h"
-#include "io/run_error.h"
 #include "io/text_file.h"
 
 namespace tarnwick {
@@ -14,16 +14,31 @@ namespace tarnwick {
 /// The most uploads a listing may hold.
 inline constexpr int kMaxUploads = 200;
 
-/// Upload base names in listing order; `count` is how many `names` holds.
+/// Upload base names in listing order; `count` is how many entry lines were taken.
 struct UploadList {
   std::vector<std::string> names;
   int count = 0;
 };
 
+/// How loading the upload list ended.
+enum class UploadsEnd {
+  loaded,           ///< every entry's name is in the list
+  listing_missing,  ///< the upload area has no listing
+  over_capacity,    ///< the listing holds more entries than the list takes
+};
+
+/// What the loader tells its caller as it walks the listing: right before it stores an
+/// upload name, and after every line (and once more when the walk is over, so that it is
+/// told even of a listing without lines).
+struct UploadSteps {
+  std::function<void()> before_storing;
+  std::function<void()> after_line;
+};
+
 /// Fills `uploads` from the listing of `upload_area` and writes "Processed Upload Area ".
-/// When the listing is missing it writes the "*Upload " line and the End line and returns
-/// false. The trap is armed only while a name is stored, and disarmed on return.
-bool load_uploads(OpenFiles& files, ActivityLog& log, FaultTrap& trap, UploadList& uploads,
-                  std::string_view upload_area, std::string_view dup_log);
+/// Stops at the entry that would exceed kMaxUploads; writes nothing when the listing is
+/// missing or over capacity.
+UploadsEnd load_uploads(OpenFiles& files, ActivityLog& log, UploadList& uploads,
+                        std::string_view upload_area, const UploadSteps& steps);
 
 }  // namespace tarnwick

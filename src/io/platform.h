@@ -26,7 +26,7 @@ struct FileIdentity {
 /// 52 for an empty name, 64 for a name that breaks the naming rules, else 0.
 int check_file_name(std::string_view name);
 
-/// Turns a name as the system forms it into a path on disk: a backslash separates
+/// Turns a name as the program forms it into a path on disk: a backslash separates
 /// directories, and each part is matched exactly, else without regard to the case of a to z
 /// (the first match in byte order). A last part that matches nothing keeps its spelling.
 /// Returns 0, or 76 when a directory part does not exist.
@@ -41,7 +41,7 @@ bool platform_identity(const std::string& path, FileIdentity& id);
 /// What the platform can be made to do to one file, so that tests reach the refusals a
 /// healthy machine seldom gives. The program itself never arms one.
 enum class InjectionKind {
-  refuse_open,  ///< the open fails as if the system had reported `error`
+  refuse_open,  ///< the open fails as if the platform had reported `error`
   vanish,       ///< the file is removed right before it is opened
   fail_read,    ///< reads deliver the first `after` bytes, then fail with `error`
   fail_write,   ///< writes take `after` bytes in all, then fail with `error`

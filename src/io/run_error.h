@@ -1,5 +1,5 @@
-// Failures of a run: the numbered RunError that every layer raises, and the switch
-// that says whether the fault trap at the top of the run is armed.
+// Failures of a run: the numbered RunError that every layer raises and only the top of
+// the run catches.
 #pragma once
 
 #include <string>
@@ -7,7 +7,7 @@
 
 namespace tarnwick {
 
-/// The failure codes the system raises. Each one carries a fixed message.
+/// The failure codes the program raises. Each one carries a fixed message.
 enum ErrorCode : int {
   kIllegalFunctionCall = 5,
   kOutOfMemory = 7,
@@ -40,21 +40,5 @@ RunError make_run_error(int code);
 
 /// Throws make_run_error(code).
 [[noreturn]] void throw_run_error(int code);
-
-/// Whether a failure raised now goes to the fault trap's handler. Both flags start false.
-struct FaultTrap {
-  bool armed = false;
-  bool handler_running = false;
-};
-
-/// Switches the fault trap on.
-inline void arm_fault_trap(FaultTrap& trap) {
-  trap.armed = true;
-}
-
-/// Switches the fault trap off.
-inline void disarm_fault_trap(FaultTrap& trap) {
-  trap.armed = false;
-}
 
 }  // namespace tarnwick

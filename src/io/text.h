@@ -1,4 +1,4 @@
-// The text rules: how the system searches, cuts, trims, upper-cases, compares and joins
+// The text rules: how the program searches, cuts, trims, upper-cases, compares and joins
 // text. Text is 8-bit bytes; positions count from 1 and 0 means "not found".
 #pragma once
 
@@ -11,14 +11,17 @@ namespace tarnwick {
 /// The longest text value, in bytes.
 inline constexpr std::size_t kMaxTextLength = 32767;
 
-/// Position of the first `pattern` in `text` at or after `start`, or 0. start < 1 raises 5.
+/// Position of the first `pattern` in `text` at or after `start`, or 0. start < 1 raises
+/// Illegal function call.
 int find_text(std::string_view text, std::string_view pattern, int start = 1);
 
-/// The first n bytes of `text` (all of it when n is at least its length). n < 0 raises 5.
+/// The first n bytes of `text` (all of it when n is at least its length). n < 0 raises Illegal
+/// function call.
 /// The result views `text`.
 std::string_view left_text(std::string_view text, int n);
 
-/// The bytes of `text` from position p on (empty beyond its end). p < 1 raises 5.
+/// The bytes of `text` from position p on (empty beyond its end). p < 1 raises Illegal
+/// function call.
 /// The result views `text`.
 std::string_view text_from(std::string_view text, int p);
 
@@ -31,10 +34,11 @@ std::string_view trim_trailing(std::string_view text);
 /// `text` with a to z turned into A to Z; every other byte unchanged.
 std::string upper_case(std::string_view text);
 
-/// `a` followed by `b`. A result over 32,767 bytes raises 5; no memory for it raises 14.
+/// `a` followed by `b`. A result over 32,767 bytes raises Illegal function call;
+/// no memory for it raises Out of string space.
 std::string join_text(std::string_view a, std::string_view b);
 
-/// The one-byte text of `code`. A code outside 0 to 255 raises 5.
+/// The one-byte text of `code`. A code outside 0 to 255 raises Illegal function call.
 std::string char_text(int code);
 
 }  // namespace tarnwick

@@ -60,30 +60,15 @@ const char* next_stop(const char* p, const char* end) {
   return end;
 }
 
-// The first block is read whole (up to the buffer's size), since it decides whether the
-// file ends its lines with a line feed alone.
 bool refill(OpenFile& f) {
   if (f.data_exhausted) return false;
   check_interrupt();
-  std::size_t got = 0;
-  do {
-    const long n = platform_read(f.platform, f.buffer.get() + got, kFileBufferSize - got);
-    if (n < 0) throw_run_error(static_cast<int>(-n));
-    if (n == 0) {
-      f.data_exhausted = true;
-      break;
-    }
-    got += static_cast<std::size_t>(n);
-  } while (!f.filled_once && got < kFileBufferSize);
-  if (!f.filled_once) {
-    f.filled_once = true;
-    const char* b = f.buffer.get();
-    f.line_feed_ends = std::memchr(b, kLineFeed, got) != nullptr &&
-                       std::memchr(b, kCarriageReturn, got) == nullptr;
-  }
+  const long n = platform_read(f.platform, f.buffer.get(), kFileBufferSize);
+  if (n < 0) throw_run_error(static_cast<int>(-n));
+  if (n == 0) f.data_exhausted = true;
   f.pos = 0;
-  f.fill = got;
-  return got > 0;
+  f.fill = static_cast<std::size_t>(n);
+  return n > 0;
 }
 
 // The end of the run of NUL bytes that starts at `from`. A sparse or zero-filled file can
@@ -115,9 +100,9 @@ void append_line_text(std::string& line, const char* from, std::size_t n) {
   }
 }
 
-// The usual line, whole in the buffer and ended there by CR LF or a lone CR (or by a line
-// feed, in a file that ends its lines so), taken in one step: the same bytes and the same
-// position as the byte-by-byte rules give. Anything else is left to them.
+// The usual line, whole in the buffer and ended there by CR LF, a lone CR or a lone LF,
+// taken in one step: the same bytes and the same position as the byte-by-byte rules give.
+// Anything else is left to them.
 bool take_whole_line(OpenFile& f, std::string& line) {
   const char* begin = f.buffer.get() + f.pos;
   const char* end = f.buffer.get() + f.fill;
@@ -126,7 +111,7 @@ bool take_whole_line(OpenFile& f, std::string& line) {
   std::size_t taken;
   if (*stop == kCarriageReturn) {
     taken = stop[1] == kLineFeed ? 2 : 1;
-  } else if (*stop == kLineFeed && f.line_feed_ends) {
+  } else if (*stop == kLineFeed) {
     taken = 1;
   } else {
     return false;
@@ -204,7 +189,6 @@ void read_line(OpenFiles& files, FileHandle handle, std::string& line) {
   }
   line.clear();
   if (take_whole_line(f, line)) return;
-  bool after_text_line_feed = false;  // the last byte taken was a line feed within the line
   for (;;) {
     if (f.pos == f.fill && !refill(f)) {
       f.end_state = true;
@@ -216,7 +200,6 @@ void read_line(OpenFiles& files, FileHandle handle, std::string& line) {
     if (stop != begin) {
       append_line_text(line, begin, static_cast<std::size_t>(stop - begin));
       f.pos += static_cast<std::size_t>(stop - begin);
-      after_text_line_feed = false;
       continue;
     }
     const char c = *stop;
@@ -227,15 +210,9 @@ void read_line(OpenFiles& files, FileHandle handle, std::string& line) {
     ++f.pos;
     if (c == 0) {
       f.pos = skip_nul_run(f.buffer.get(), f.pos, f.fill);
-      after_text_line_feed = false;
     } else if (c == kLineFeed) {
-      if (f.line_feed_ends) return;
-      append_line_text(line, &c, 1);
-      after_text_line_feed = true;
-    } else if (after_text_line_feed && !f.line_feed_ends) {
-      append_line_text(line, &c, 1);  // a carriage return right after a text line feed
-      after_text_line_feed = false;
-    } else {
+      return;
+    } else {  // a carriage return, and the line feed that may follow it
       if (peek(f) == kLineFeed) ++f.pos;
       return;
     }

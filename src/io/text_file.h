@@ -1,11 +1,10 @@
 // Text files: the table of open files addressed by handles 1 to 255, opening in three
 // modes, reading by the line rules, writing with CR LF line ends, and closing.
 //
-// Line rules: a carriage return ends a line (a line feed right after it belongs to that
-// line end); a byte 0 is dropped; the end-of-file mark (code 26) ends the readable data.
-// A line feed is ordinary text, and so is a carriage return right after such a line feed,
-// except in a file whose first 64 KiB hold a line feed and no carriage return at all:
-// there a line feed ends a line too.
+// Line rules: a carriage return ends a line, and a line feed right after it belongs to that
+// line end; any other line feed ends a line too, so CR LF, LF and CR each end one line,
+// whatever mixture a file holds. A byte 0 is dropped; the end-of-file mark (code 26) ends
+// the readable data.
 #pragma once
 
 #include <array>
@@ -31,8 +30,6 @@ struct OpenFile {
   std::size_t pos = 0;          // next byte to take (reading)
   bool data_exhausted = false;  // the platform has no more bytes (reading)
   bool end_state = false;       // nothing more is read until a rewind
-  bool filled_once = false;     // the first block has been read and the line ends decided
-  bool line_feed_ends = false;  // the file ends its lines with a line feed alone
 };
 
 /// The table of open files, keyed by handle.
@@ -41,7 +38,7 @@ struct OpenFiles {
   const InjectionPlan* injections = nullptr;  ///< injections a test has armed; none in the program
 };
 
-/// Bytes each open file buffers; the first read block decides the line ends.
+/// Bytes each open file buffers.
 inline constexpr std::size_t kFileBufferSize = 64 * 1024;
 
 /// True when `name` names a file that can be opened for reading. Raises nothing.
@@ -53,29 +50,36 @@ FileHandle free_handle(const OpenFiles& files);
 /// True when `handle` names an open file.
 bool is_open(const OpenFiles& files, FileHandle handle);
 
-/// Opens `name` under `handle`. Raises 52, 53, 55, 64, 67, 70, 75, 76 or 7.
+/// Opens `name` under `handle`. Raises Bad file name or number, Bad file name, File
+/// already open, or the platform's refusal (File not found, Path not found, Too many
+/// files, Permission denied, Path/File access error, Out of memory).
 void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenMode mode);
 
-/// Reads the next line into `line`, without its line end. Raises 52, 62, 5, 70, 75.
+/// Reads the next line into `line`, without its line end. Raises Input past end of file
+/// when none is left, Illegal function call for a line over the text limit, Bad file name
+/// or number, and a read error (Permission denied, Path/File access error).
 void read_line(OpenFiles& files, FileHandle handle, std::string& line);
 
 /// The next line, without its line end. Raises as the form above.
 std::string read_line(OpenFiles& files, FileHandle handle);
 
-/// True when no further line can be read. Raises 52, 54, 70, 75.
+/// True when no further line can be read. Raises Bad file name or number, Bad file mode,
+/// and a read error.
 bool at_end(OpenFiles& files, FileHandle handle);
 
-/// Back to the first byte, end state cleared. Raises 52.
+/// Back to the first byte, end state cleared. Raises Bad file name or number, or
+/// Path/File access error where the file cannot seek.
 void rewind(OpenFiles& files, FileHandle handle);
 
-/// Writes `text` with no line end. Raises 52, 54, 61, 70, 75.
+/// Writes `text` with no line end. Raises Bad file name or number, Bad file mode, Disk
+/// full (the file is then closed), and a write error.
 void write_text(OpenFiles& files, FileHandle handle, std::string_view text);
 
 /// Writes `text` and a carriage return and line feed. Raises as write_text.
 void write_line(OpenFiles& files, FileHandle handle, std::string_view text);
 
-/// Writes out what is buffered and closes; nothing for a handle not in use. Raises 61, 70,
-/// 75; the file is closed and its handle free even then.
+/// Writes out what is buffered and closes; nothing for a handle not in use. Raises Disk
+/// full or a write error; the file is closed and its handle free even then.
 void close_file(OpenFiles& files, FileHandle handle);
 
 /// Closes every open file; raises the first failure after all are closed.

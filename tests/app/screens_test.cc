@@ -55,8 +55,8 @@ TEST(UsageScreen, BoxAndNote) {
       padded(""),
       padded(std::string(12, ' ') + "Note:  This Tarnwick program  requires  a text file named "),
       padded(std::string(19, ' ') + "Tarnwick.Cfg to supply mandatory parameters.  This"),
-      padded(std::string(19, ' ') + "file  must  reside in the  same  directory  as the"),
-      padded(std::string(19, ' ') + "executable  program  (Tarnwick).  See  the  sample"),
+      padded(std::string(19, ' ') + "file  must  reside in the  current  directory when"),
+      padded(std::string(19, ' ') + "you  run the program  (Tarnwick).  See  the sample"),
       padded(std::string(19, ' ') + "Tarnwick.Cfg file supplied which contains comments"),
       padded(std::string(19, ' ') + "to help you configure the file to your system."),
   };

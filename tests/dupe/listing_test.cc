@@ -12,7 +12,7 @@ TEST(IsEntryLine, FirstCharacterDecides) {
     bool entry;
   } cases[] = {
       {"", false},     {" FOO.ZIP", false}, {"-----", false}, {"\fFOO.ZIP x", false},
-      {"   ", false},  {"FOO.ZIP x", true}, {"\tFOO", true},  {"*", true},
+      {"   ", false},  {"FOO.ZIP x", true}, {"\tcontinued", false}, {"*", true},
       {"=== x", true}, {"\x1b[2J", true},
   };
   for (const Case& c : cases)

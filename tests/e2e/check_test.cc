@@ -98,11 +98,12 @@ TEST_F(CheckTest, MakeOverSeveralAreas) {
   dir.write("board.log", crlf({"got DOOM.ARJ", "got PKZ.ZIP"}));
   const Lines lines = {"Building Index - Used GAMES\\Files.bbs",
                        "Building Index - Used UTILS/Files.bbs",
-                       "Building Index - Used MISSING\\Files.bbs",
-                       "Building Index - Used UTILSFiles.bbs",
+                       "*Can't find MISSING\\Files.bbs Continuing..",
+                       "*Can't find UTILSFiles.bbs Continuing..",
                        "Processed Upload Area UPLOAD\\Files.bbs",
                        "Duplicate Upload = DOOM",
                        "got DOOM.ARJ",
+                       "Duplicate Upload = FOO",  // foo.zip is listed: names match in any case
                        "Duplicate Upload = PKZ",
                        "got PKZ.ZIP",
                        "Duplicate Upload = DOOM",
@@ -140,7 +141,7 @@ TEST_F(CheckTest, MissingUploadListing) {
     std::remove(dir.path("TARNWICK.LOG").c_str());
     Lines lines;
     if (mode == "-M") {
-      lines = {"Building Index - Used GAMES\\Files.bbs", "Building Index - Used UTILS\\Files.bbs"};
+      lines = {"Building Index - Used GAMES\\Files.bbs", "*Can't find UTILS\\Files.bbs Continuing.."};
     }
     lines.push_back("*Upload UPLOAD\\Files.bbs not found - Tarnwick terminated");
     expect_run(run(mode), 1, lines);
@@ -148,29 +149,40 @@ TEST_F(CheckTest, MissingUploadListing) {
   EXPECT_EQ(index(), crlf({"DOOM.ZIP"}));  // the new index stays
 }
 
+// -C before any -M: the reason is in the activity log as well as on the screen.
 TEST_F(CheckTest, MissingIndex) {
   struct Case {
-    std::string file_index, shown;
+    std::string file_index, message;
   } cases[] = {
-      {"dupes.idx", "DUPES.IDXDoes not exist"},
-      // 70 columns used: fewer than 14 left, so the words start the next row.
-      {std::string(60, 'x') + "/dupes.idx", std::string(60, 'X') + "/DUPES.IDX\r\nDoes not exist"},
-      {"", "Does not exist"},
+      {"dupes.idx", "*Index DUPES.IDX not found - Tarnwick terminated"},
+      {"", "*Index  not found - Tarnwick terminated"},
   };
   dir.write("upload/Files.bbs", crlf({"FOO.ZIP x"}));
   for (const Case& c : cases) {
     std::remove(dir.path("TARNWICK.LOG").c_str());
     config_lines[3] = "FILE_INDEX " + c.file_index;
     config_lines[5] = "MAX_LOG";  // no board log either: its line comes first
-    const Ran ran = run("-C");
-    EXPECT_EQ(ran.status, 1);
     const Lines lines = {"Processed Upload Area UPLOAD\\Files.bbs",
-                         "*Can't find *Error in processing\\ Continuing.."};
-    EXPECT_EQ(log(), section(lines));
-    std::string expected = out(lines);
-    expected.insert(expected.rfind("<stamp>End"), c.shown + "\r\n");
-    EXPECT_EQ(mask_stamps(ran.out), expected) << c.file_index;
+                         "*Can't find *Error in processing\\ Continuing..", c.message};
+    expect_run(run("-C"), 1, lines);
   }
+}
+
+// The index's path is a piece of its own: when it does not fit beside "*Index " it starts
+// the next screen row, and so does the rest of the line; the file line stays whole.
+TEST_F(CheckTest, MissingIndexWithALongPath) {
+  const std::string path = std::string(60, 'X') + "/DUPES.IDX";
+  config_lines[3] = "FILE_INDEX " + path;
+  dir.write("upload/Files.bbs", crlf({"FOO.ZIP x"}));
+  dir.write("board.log", "");
+  const Ran ran = run("-C");
+  EXPECT_EQ(ran.status, 1);
+  const std::string message = "*Index " + path + " not found - Tarnwick terminated";
+  EXPECT_EQ(log(), section({"Processed Upload Area UPLOAD\\Files.bbs", message}));
+  EXPECT_NE(mask_stamps(ran.out).find("<stamp>*Index \r\n" + path +
+                                      "\r\n not found - Tarnwick terminated\r\n<stamp>End "),
+            std::string::npos)
+      << ran.out;
 }
 
 TEST_F(CheckTest, MissingBoardLog) {

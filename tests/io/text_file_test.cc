@@ -59,9 +59,11 @@ TEST_F(TextFileTest, LineRules) {
       {"CR LF", "abc\r\n", {"abc"}},
       {"empty last line", "abc\r\n\r\n", {"abc", ""}},
       {"lone CR, look-ahead kept", "abc\rdef", {"abc", "def"}},
-      {"LF inside a line", "abc\ndef\r\n", {"abc\ndef"}},
-      {"CR after a text LF", "abc\n\rdef\r\n", {"abc\n\rdef"}},
-      {"LF after the line end's LF", "abc\r\n\ndef\r\n", {"abc", "\ndef"}},
+      {"LF alone ends a line", "abc\ndef\r\n", {"abc", "def"}},
+      {"LF then CR: an empty line between", "A\n\rB", {"A", "", "B"}},
+      {"LF after the line end's LF: an empty line", "abc\r\n\ndef\r\n", {"abc", "", "def"}},
+      {"CR LF switching to LF part-way", "a\r\nb\r\nc\nd\ne\r\n", {"a", "b", "c", "d", "e"}},
+      {"CR alone, LF alone and CR LF mixed", "a\rb\nc\r\nd", {"a", "b", "c", "d"}},
       {"NUL dropped", std::string("a\0b\r\n", 5), {"ab"}},
       {"mark after the last line", "abc\r\n\x1a", {"abc"}},
       {"mark ends the data",
@@ -81,7 +83,7 @@ TEST_F(TextFileTest, LineRules) {
                    "d\n",
                    8),
        {"ab", "c"}},
-      {"one CR keeps DOS rules", "abc\ndef\nxyz\r", {"abc\ndef\nxyz"}},
+      {"one CR among LF line ends", "abc\ndef\nxyz\r", {"abc", "def", "xyz"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(lines_of(c.bytes), c.lines) << c.what;
@@ -112,7 +114,7 @@ TEST_F(TextFileTest, StopBytesFoundWhereverTheyLie) {
         {"CR LF", text + "\r\nz", {text, "z"}},
         {"lone CR", text + "\rz\r\n", {text, "z"}},
         {"NUL", text + std::string(1, '\0') + "y\r\n", {text + "y"}},
-        {"LF within a line", text + "\ny\r\n", {text + "\ny"}},
+        {"lone LF", text + "\ny\r\n", {text, "y"}},
         {"end-of-file mark", text + "\x1a" + "y\r\n", text.empty() ? Lines{} : Lines{text}},
     };
     for (const Case& c : cases) {
@@ -123,14 +125,16 @@ TEST_F(TextFileTest, StopBytesFoundWhereverTheyLie) {
   }
 }
 
-TEST_F(TextFileTest, CarriageReturnAfterFirst64KiBKeepsLineFeedRule) {
+// A board moved from DOS goes on writing its log with line feeds alone: the lines after
+// the switch, however far into the file, end where they should.
+TEST_F(TextFileTest, LineEndsSwitchingFarIntoTheFile) {
   std::string bytes;
-  while (bytes.size() < kFileBufferSize)
-    bytes += "x\n";
-  Lines expected(kFileBufferSize / 2, "x");
-  bytes += "y\r\nz\n";
-  expected.push_back("y");
-  expected.push_back("z");
+  while (bytes.size() < 3 * kFileBufferSize)
+    bytes += "x\r\n";
+  Lines expected(bytes.size() / 3, "x");
+  bytes += "y\nz\n\r\nw";
+  for (const char* line : {"y", "z", "", "w"})
+    expected.push_back(line);
   EXPECT_EQ(lines_of(bytes), expected);
 }
 
