@@ -130,8 +130,7 @@ Expected reference(bool check, const std::optional<std::string> (&board)[5],
       const Lines listing = lines_of(*board[area]);
       for (const std::string& line : listing.lines)
         if (is_entry(line)) *index += std::string(before(line, ' ')) + "\r\n";
-      if (listing.over_long) {
-        e.index = *index;
+      if (listing.over_long) {  // the build did not end: the earlier index stays
         trapped(kIllegalFunctionCall);
         return e;
       }
@@ -307,6 +306,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [name, bytes] : before) {
     if (name == "act.log" || name == "dupes.idx" || vanished(name)) continue;
     if (read_file(name) != bytes) broken("a file that is only read was changed");
+  }
+  for (const auto& entry : fs::directory_iterator(".")) {
+    if (entry.path().filename().string().find(".tarnwick-") != std::string::npos) {
+      broken("a new index left beside the index");
+    }
   }
   if (run.console.output == ConsoleOutput::model) check_screen(run.console);
   // An injection that strikes nothing leaves a run like any other; one that strikes is checked

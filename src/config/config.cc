@@ -13,7 +13,7 @@ std::string_view extract_value(std::string_view line) {
 }
 
 bool read_config(OpenFiles& files, Settings& settings, std::string_view name) {
-  if (!file_exists(name)) return false;
+  if (!file_exists(files, name)) return false;
   const FileHandle handle = free_handle(files);
   open_file(files, name, handle, OpenMode::reading);
   for_each_line(files, handle, [&](const std::string& raw) {

@@ -7,11 +7,13 @@ namespace tarnwick {
 
 void build_index(OpenFiles& files, ActivityLog& log, std::string_view file_index,
                  const std::vector<std::string>& file_areas) {
+  // The new index takes the old one's place only once it is whole: a failure or an
+  // interrupt on the way leaves the earlier index as it was.
   const FileHandle index = free_handle(files);
-  open_file(files, file_index, index, OpenMode::writing);
+  open_replacing(files, file_index, index);
   for (const std::string& prefix : file_areas) {
     const std::string path = listing_path(prefix);
-    if (!file_exists(path)) {
+    if (!file_exists(files, path)) {
       // Said in so many words: a misspelt area must not look as if it had been read.
       log_line(files, log, {"*Can't find ", prefix, "Files.bbs Continuing.."});
       continue;
@@ -24,7 +26,7 @@ void build_index(OpenFiles& files, ActivityLog& log, std::string_view file_index
     close_file(files, listing);
     log_line(files, log, {"Building Index - Used ", prefix, kListingName});
   }
-  close_file(files, index);
+  commit_file(files, index);
 }
 
 }  // namespace tarnwick

@@ -124,14 +124,14 @@ std::string_view excerpt_of(std::string_view line, std::size_t at) {
 ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& uploads,
                         std::string_view file_index, std::string_view max_log) {
   BoardLog board;
-  if (file_exists(max_log)) {
+  if (file_exists(files, max_log)) {
     board.handle = free_handle(files);
     open_file(files, max_log, board.handle, OpenMode::reading);
   } else {
     log_line(files, log, {"*Can't find ", max_log, " Continuing.."});
   }
 
-  if (!file_exists(file_index)) return ScanEnd::index_missing;
+  if (!file_exists(files, file_index)) return ScanEnd::index_missing;
   const FileHandle index = free_handle(files);
   open_file(files, file_index, index, OpenMode::reading);
 

@@ -8,7 +8,7 @@ namespace tarnwick {
 UploadsEnd load_uploads(OpenFiles& files, ActivityLog& log, UploadList& uploads,
                         std::string_view upload_area, const UploadSteps& steps) {
   const std::string path = listing_path(upload_area);
-  if (!file_exists(path)) return UploadsEnd::listing_missing;
+  if (!file_exists(files, path)) return UploadsEnd::listing_missing;
   const FileHandle listing = free_handle(files);
   open_file(files, path, listing, OpenMode::reading);
   uploads.count = 0;

@@ -104,6 +104,32 @@ long write_standard(int fd, const char* data, std::size_t n);
 /// on Windows, which cannot tell for a pipe).
 bool takes_output_now(int fd);
 
+/// What stands at a path, for replacing a file whole.
+enum class PathKind {
+  absent,      ///< nothing
+  plain_file,  ///< a regular file, not reached through a symbolic link
+  other,       ///< a device, a FIFO, a symbolic link, a folder
+};
+
+/// What stands at `path`.
+PathKind platform_path_kind(const std::string& path);
+
+/// 0 when the file at `path` could be opened for writing (nothing is created, emptied or
+/// changed), else the failure code that opening it for writing would give.
+int platform_probe_write(const std::string& path);
+
+/// A name beside `path` for a new file that this run alone writes.
+std::string platform_sibling_name(const std::string& path);
+
+/// Creates the file `path`, which must not exist yet, and opens it for writing, with the
+/// permissions of the file `like` when there is one. Injections are matched against
+/// `like`, the file the new one is to replace. Returns 0 or a failure code.
+int platform_create_new(const std::string& path, const std::string& like, PlatformFile& file,
+                        const InjectionPlan* injections = nullptr);
+
+/// Removes the file at `path`; nothing when there is none.
+void platform_remove(const std::string& path);
+
 /// True when the descriptor is a terminal.
 bool is_terminal(int fd);
 

@@ -216,6 +216,57 @@ int platform_replace(const std::string& from, const std::string& to) {
   return replace_error_code(err);
 }
 
+PathKind platform_path_kind(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? PathKind::absent : PathKind::other;
+  return S_ISREG(st.st_mode) ? PathKind::plain_file : PathKind::other;
+}
+
+int platform_probe_write(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return open_error_code(errno, OpenMode::writing);
+  ::close(fd);
+  return 0;
+}
+
+std::string platform_sibling_name(const std::string& path) {
+  return path + ".tarnwick-" + std::to_string(::getpid()) + ".tmp";
+}
+
+int platform_create_new(const std::string& path, const std::string& like, PlatformFile& file,
+                        const InjectionPlan* injections) {
+  const Injection* injection = injection_for(injections, like);
+  if (injection != nullptr && injection->kind == InjectionKind::refuse_open) {
+    return open_error_code(injection->error, OpenMode::writing);
+  }
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return open_error_code(errno, OpenMode::writing);
+  struct stat old;
+  if (::stat(like.c_str(), &old) == 0) {
+    ::fchmod(fd, old.st_mode & 07777);  // a replaced file keeps its permissions
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    ::unlink(path.c_str());
+    return kPathFileAccessError;
+  }
+  file.handle = fd;
+  file.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  file.injection.reset();
+  if (injection != nullptr) file.injection = *injection;
+  file.moved = 0;
+  file.reads = 0;
+  return 0;
+}
+
+void platform_remove(const std::string& path) {
+  ::unlink(path.c_str());
+}
+
 void catch_interrupts() {
   struct sigaction action {};
   action.sa_handler = record_interrupt;

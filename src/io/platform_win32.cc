@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "io/platform.h"
 #include "io/platform_impl.h"
@@ -348,6 +349,66 @@ int platform_replace(const std::string& from, const std::string& to) {
     return 0;
   }
   return replace_code(GetLastError());
+}
+
+PathKind platform_path_kind(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? PathKind::absent
+                                                                            : PathKind::other;
+  }
+  // A reparse point (a symbolic link, a junction) is not replaced as a plain file would be.
+  if ((attributes &
+       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return PathKind::other;
+  }
+  return PathKind::plain_file;
+}
+
+int platform_probe_write(const std::string& path) {
+  const HANDLE h = open_handle(system_path(path), GENERIC_WRITE, OPEN_EXISTING, 0);
+  if (h == INVALID_HANDLE_VALUE) return open_code(GetLastError(), OpenMode::writing);
+  CloseHandle(h);
+  return 0;
+}
+
+std::string platform_sibling_name(const std::string& path) {
+  return path + ".tarnwick-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+}
+
+int platform_create_new(const std::string& path, const std::string& like, PlatformFile& file,
+                        const InjectionPlan* injections) {
+  const Injection* injection = injection_for(injections, like);
+  if (injection != nullptr && injection->kind == InjectionKind::refuse_open) {
+    return open_error_code(injection->error, OpenMode::writing);
+  }
+  // The new file takes the attributes of the one it replaces, as POSIX takes its mode; the
+  // read-only attribute would keep the run from writing it, so it is left off.
+  DWORD attributes = GetFileAttributesW(system_path(like).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) attributes = FILE_ATTRIBUTE_NORMAL;
+  attributes &= FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+  const HANDLE h = open_handle(system_path(path), GENERIC_WRITE, CREATE_NEW, attributes);
+  if (h == INVALID_HANDLE_VALUE) return open_code(GetLastError(), OpenMode::writing);
+  FileIdentity id;
+  if (!identity_of(h, id)) {
+    CloseHandle(h);
+    DeleteFileW(system_path(path).c_str());
+    return kPathFileAccessError;
+  }
+  file.handle = reinterpret_cast<std::intptr_t>(h);
+  file.id = id;
+  file.injection.reset();
+  if (injection != nullptr) file.injection = *injection;
+  file.moved = 0;
+  file.reads = 0;
+  return 0;
+}
+
+void platform_remove(const std::string& path) {
+  DeleteFileW(system_path(path).c_str());
 }
 
 void catch_interrupts() {

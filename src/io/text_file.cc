@@ -130,15 +130,68 @@ void flush(OpenFiles& files, FileHandle handle, OpenFile& f) {
   f.fill = 0;
   if (code == kDiskFull) {
     platform_close(f.platform);
+    if (!f.replaced.empty()) platform_remove(f.path);
     files.slots[static_cast<std::size_t>(handle)].reset();
   }
   if (code != 0) throw_run_error(code);
 }
 
+// The checks every open makes, in order (the name, the handle, for writing the same file
+// open under another handle), and the path on disk they lead to.
+std::string checked_path(const OpenFiles& files, std::string_view name, FileHandle handle,
+                         OpenMode mode) {
+  if (const int code = check_file_name(name); code != 0) throw_run_error(code);
+  if (handle < 1 || handle > kMaxHandle) throw_run_error(kBadFileNameOrNumber);
+  if (is_open(files, handle)) throw_run_error(kFileAlreadyOpen);
+  std::string path;
+  const int resolved = resolve_path(map_drive(files.drives, name), path);
+  if (mode != OpenMode::reading && resolved == 0) {
+    FileIdentity id;
+    if (platform_identity(path, id)) {
+      for (const auto& other : files.slots) {
+        if (other && other->platform.id == id) throw_run_error(kFileAlreadyOpen);
+      }
+    }
+  }
+  if (resolved != 0) throw_run_error(resolved);
+  return path;
+}
+
+std::unique_ptr<OpenFile> new_entry(OpenMode mode) {
+  std::unique_ptr<OpenFile> f;
+  try {
+    f = std::make_unique<OpenFile>();
+    f->buffer = std::make_unique<char[]>(kFileBufferSize);
+  } catch (const std::bad_alloc&) {
+    throw_run_error(kOutOfMemory);
+  }
+  f->mode = mode;
+  return f;
+}
+
+bool is_drive_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 }  // namespace
 
-bool file_exists(std::string_view name) {
-  return platform_file_exists(name);
+std::string map_drive(const DriveMap& drives, std::string_view name) {
+  if (name.size() < 2 || name[1] != ':' || !is_drive_letter(name[0])) return std::string(name);
+  const char letter = name[0] >= 'a' ? static_cast<char>(name[0] - 'a' + 'A') : name[0];
+  const std::string& folder = drives[static_cast<std::size_t>(letter - 'A')];
+  if (folder.empty()) return std::string(name);
+  const std::string_view rest = name.substr(2);
+  std::string mapped = folder;
+  // "C:BBS\" is relative to the drive's root, which is the folder itself.
+  const bool separated = (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) ||
+                         mapped.back() == '\\' || mapped.back() == '/';
+  if (!rest.empty() && !separated) mapped += '\\';
+  return mapped += rest;
+}
+
+bool file_exists(const OpenFiles& files, std::string_view name) {
+  if (name.empty()) return false;
+  return platform_file_exists(map_drive(files.drives, name));
 }
 
 FileHandle free_handle(const OpenFiles& files) {
@@ -153,29 +206,37 @@ bool is_open(const OpenFiles& files, FileHandle handle) {
 }
 
 void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenMode mode) {
-  if (const int code = check_file_name(name); code != 0) throw_run_error(code);
-  if (handle < 1 || handle > kMaxHandle) throw_run_error(kBadFileNameOrNumber);
-  if (is_open(files, handle)) throw_run_error(kFileAlreadyOpen);
-  std::string path;
-  const int resolved = resolve_path(name, path);
-  if (mode != OpenMode::reading && resolved == 0) {
-    FileIdentity id;
-    if (platform_identity(path, id)) {
-      for (const auto& other : files.slots) {
-        if (other && other->platform.id == id) throw_run_error(kFileAlreadyOpen);
-      }
+  const std::string path = checked_path(files, name, handle, mode);
+  std::unique_ptr<OpenFile> f = new_entry(mode);
+  if (const int code = platform_open(path, mode, f->platform, files.injections); code != 0) {
+    throw_run_error(code);
+  }
+  f->path = path;
+  files.slots[static_cast<std::size_t>(handle)] = std::move(f);
+}
+
+void open_replacing(OpenFiles& files, std::string_view name, FileHandle handle) {
+  const std::string path = checked_path(files, name, handle, OpenMode::writing);
+  std::unique_ptr<OpenFile> f = new_entry(OpenMode::writing);
+  const PathKind kind = platform_path_kind(path);
+  if (kind != PathKind::other) {
+    // A file that may not be written is refused as writing it would be, not replaced.
+    if (kind == PathKind::plain_file) {
+      if (const int code = platform_probe_write(path); code != 0) throw_run_error(code);
+    }
+    const std::string beside = platform_sibling_name(path);
+    if (platform_create_new(beside, path, f->platform, files.injections) == 0) {
+      f->path = beside;
+      f->replaced = path;
+      files.slots[static_cast<std::size_t>(handle)] = std::move(f);
+      return;
     }
   }
-  if (resolved != 0) throw_run_error(resolved);
-  std::unique_ptr<OpenFile> f;
-  try {
-    f = std::make_unique<OpenFile>();
-    f->buffer = std::make_unique<char[]>(kFileBufferSize);
-  } catch (const std::bad_alloc&) {
-    throw_run_error(kOutOfMemory);
+  if (const int code = platform_open(path, OpenMode::writing, f->platform, files.injections);
+      code != 0) {
+    throw_run_error(code);
   }
-  f->mode = mode;
-  if (const int code = platform_open(path, mode, f->platform, files.injections); code != 0) throw_run_error(code);
+  f->path = path;
   files.slots[static_cast<std::size_t>(handle)] = std::move(f);
 }
 
@@ -262,6 +323,12 @@ void write_line(OpenFiles& files, FileHandle handle, std::string_view text) {
 void close_file(OpenFiles& files, FileHandle handle) {
   if (!is_open(files, handle)) return;
   std::unique_ptr<OpenFile> f = std::move(files.slots[static_cast<std::size_t>(handle)]);
+  if (!f->replaced.empty()) {
+    // Never committed: the build it belongs to did not end, and the old file stays.
+    platform_close(f->platform);
+    platform_remove(f->path);
+    return;
+  }
   int code = 0;
   if (f->mode != OpenMode::reading && f->fill > 0) {
     code = platform_write(f->platform, f->buffer.get(), f->fill);
@@ -269,6 +336,23 @@ void close_file(OpenFiles& files, FileHandle handle) {
   const int closed = platform_close(f->platform);
   if (code == 0) code = closed;
   if (code != 0) throw_run_error(code);
+}
+
+void commit_file(OpenFiles& files, FileHandle handle) {
+  OpenFile& f = entry(files, handle);
+  if (f.replaced.empty()) {
+    close_file(files, handle);
+    return;
+  }
+  std::unique_ptr<OpenFile> owned = std::move(files.slots[static_cast<std::size_t>(handle)]);
+  int code = owned->fill > 0 ? platform_write(owned->platform, owned->buffer.get(), owned->fill) : 0;
+  const int closed = platform_close(owned->platform);
+  if (code == 0) code = closed;
+  if (code == 0) code = platform_replace(owned->path, owned->replaced);
+  if (code != 0) {
+    platform_remove(owned->path);
+    throw_run_error(code);
+  }
 }
 
 void close_all(OpenFiles& files) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,19 +31,30 @@ struct OpenFile {
   std::size_t pos = 0;          // next byte to take (reading)
   bool data_exhausted = false;  // the platform has no more bytes (reading)
   bool end_state = false;       // nothing more is read until a rewind
+  std::string replaced;         // opened to replace: the path it takes the place of
+  std::string path;             // where the file is on disk
 };
+
+/// Folders that drive letters stand for: [0] for A: to [25] for Z:; empty for a letter
+/// that maps nowhere.
+using DriveMap = std::array<std::string, 26>;
 
 /// The table of open files, keyed by handle.
 struct OpenFiles {
   std::array<std::unique_ptr<OpenFile>, kMaxHandle + 1> slots;
+  DriveMap drives;  ///< applied to every name before it is looked up
   const InjectionPlan* injections = nullptr;  ///< injections a test has armed; none in the program
 };
+
+/// `name` with a leading mapped drive ("C:\BBS\" or "C:BBS\") put below its folder;
+/// any other name as it is.
+std::string map_drive(const DriveMap& drives, std::string_view name);
 
 /// Bytes each open file buffers.
 inline constexpr std::size_t kFileBufferSize = 64 * 1024;
 
 /// True when `name` names a file that can be opened for reading. Raises nothing.
-bool file_exists(std::string_view name);
+bool file_exists(const OpenFiles& files, std::string_view name);
 
 /// The lowest handle that no open file uses; 0 when all 255 are in use.
 FileHandle free_handle(const OpenFiles& files);
@@ -54,6 +66,16 @@ bool is_open(const OpenFiles& files, FileHandle handle);
 /// already open, or the platform's refusal (File not found, Path not found, Too many
 /// files, Permission denied, Path/File access error, Out of memory).
 void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenMode mode);
+
+/// Opens `name` under `handle` to be written anew, as open_file for writing does, with the
+/// same checks and failures; but where `name` is a plain file or nothing, the text goes to
+/// a new file beside it, which takes its place only at commit_file. Where that cannot be
+/// (a device, a FIFO, a link, a folder that takes no new file) it is written in place.
+void open_replacing(OpenFiles& files, std::string_view name, FileHandle handle);
+
+/// Closes a file opened with open_replacing and puts it in the place of the file it
+/// replaces. Raises as close_file, and the failure of the renaming; the old file then stays.
+void commit_file(OpenFiles& files, FileHandle handle);
 
 /// Reads the next line into `line`, without its line end. Raises Input past end of file
 /// when none is left, Illegal function call for a line over the text limit, Bad file name
@@ -78,7 +100,8 @@ void write_text(OpenFiles& files, FileHandle handle, std::string_view text);
 /// Writes `text` and a carriage return and line feed. Raises as write_text.
 void write_line(OpenFiles& files, FileHandle handle, std::string_view text);
 
-/// Writes out what is buffered and closes; nothing for a handle not in use. Raises Disk
+/// Writes out what is buffered and closes; nothing for a handle not in use. A file opened
+/// with open_replacing and not committed is removed, and the file it was to replace stays. Raises Disk
 /// full or a write error; the file is closed and its handle free even then.
 void close_file(OpenFiles& files, FileHandle handle);
 

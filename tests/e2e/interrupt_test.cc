@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -288,10 +289,15 @@ TEST(Interrupt, EveryLongPhaseEndsPromptlyByTheSignal) {
         EXPECT_EQ(messages, phase.section);
       }
       if (std::string(phase.tail) == "-M") {
-        // The index holds whole names, in the order of the listing, up to where it stopped.
-        const std::vector<std::string> names = lines_of(dir.read("dupes.idx"));
-        for (std::size_t i = 0; i < names.size(); ++i)
-          ASSERT_EQ(names[i], "NAME" + std::to_string(i) + ".ZIP");
+        // The build did not end: the earlier index stays byte for byte, and nothing of the
+        // new one is left beside it.
+        EXPECT_EQ(dir.read("dupes.idx"), crlf({"FOO.ZIP"}));
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.root))
+          names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"TARNWICK.CFG", "a", "act.log", "board.log",
+                                                   "dupes.idx", "stdout.txt", "up"}));
       }
     }
   }

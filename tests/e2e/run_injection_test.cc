@@ -147,14 +147,14 @@ TEST(RunInjected, EveryFailureEndsTheRunAsItShould) {
        injection(InjectionKind::fail_write, "act.log", 0, ENOSPC),
        {},
        report("Disk full", 3),
-       ""},
+       index_before},
       {"log write error while the index is built: the handler's own close fails",
        " -M",
        long_log_lines,
        injection(InjectionKind::fail_write, "act.log", 0, EIO),
        {},
        report("Path/File access error", 3),
-       ""},
+       index_before},
       {"activity log cannot be closed",
        " -C",
        [](const ScratchDir& d) { d.write("dupes.idx", crlf({"FOO.ZIP"})); },
@@ -169,14 +169,14 @@ TEST(RunInjected, EveryFailureEndsTheRunAsItShould) {
        injection(InjectionKind::fail_write, "dupes.idx", 5, ENOSPC),
        with(built, {"* Unknown Runtime Error  61 ", "End ACT.LOG", ""}),
        "",
-       "FOO.Z"},
+       index_before},
       {"disk fills in the middle of the index",
        " -M",
        [](const ScratchDir& d) { d.write("a/Files.bbs", many_lines("FILE", 6000)); },
        injection(InjectionKind::fail_write, "dupes.idx", 1000, ENOSPC),
        {"Begin ACT.LOG", "* Unknown Runtime Error  61 ", "End ACT.LOG", ""},
        "",
-       "-"},
+       index_before},
       {"index refused",
        " -M",
        {},
@@ -191,7 +191,7 @@ TEST(RunInjected, EveryFailureEndsTheRunAsItShould) {
        {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "* Unknown Runtime Error  75 ",
         "End ACT.LOG", ""},
        "",
-       crlf({"FOO.ZIP", "BAR.ARJ"})},
+       index_before},
       {"area listing locked",
        " -M",
        {},
@@ -199,7 +199,7 @@ TEST(RunInjected, EveryFailureEndsTheRunAsItShould) {
        {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "* Unknown Runtime Error  70 ",
         "End ACT.LOG", ""},
        "",
-       crlf({"FOO.ZIP", "BAR.ARJ"})},
+       index_before},
       {"area listing gone at its opening",
        " -M",
        {},
@@ -207,7 +207,7 @@ TEST(RunInjected, EveryFailureEndsTheRunAsItShould) {
        {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "* Unknown Runtime Error  53 ",
         "End ACT.LOG", ""},
        "",
-       crlf({"FOO.ZIP", "BAR.ARJ"})},
+       index_before},
       {"upload listing unreadable: its first line is under the trap",
        " -M",
        {},
@@ -299,9 +299,6 @@ TEST(RunInjected, EveryFailureEndsTheRunAsItShould) {
       EXPECT_EQ(log.size(), kEarlier.size() + c.injection.after);
     } else {
       EXPECT_EQ(log.substr(kEarlier.size()), crlf(stamped(c.section)));
-    }
-    if (disk_took_part && c.injection.file == "dupes.idx") {
-      EXPECT_EQ(after["dupes.idx"].size(), c.injection.after);
     }
     if (c.index != "-") {
       EXPECT_EQ(after["dupes.idx"], c.index);

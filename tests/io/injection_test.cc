@@ -90,7 +90,7 @@ TEST_F(InjectionTest, OpenRefusalsBecomeCodes) {
 TEST_F(InjectionTest, FileGoneBetweenTestAndOpen) {
   dir.write("listing", "FOO.ZIP\r\n");
   arm({InjectionKind::vanish, "listing", 0, 0, {}});
-  ASSERT_TRUE(file_exists(dir.path("listing")));
+  ASSERT_TRUE(file_exists(files, dir.path("listing")));
   EXPECT_EQ(error_of([&] { open("listing", OpenMode::reading); }), kFileNotFound);
   EXPECT_FALSE(dir.exists("listing"));
   EXPECT_EQ(free_handle(files), 1);

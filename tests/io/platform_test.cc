@@ -33,7 +33,7 @@ TEST(ResolvePath, FindsFilesWhateverTheirCase) {
   }
   std::string path;
   EXPECT_EQ(resolve_path(dir.path("NONE/Files.bbs"), path), 76);
-  EXPECT_TRUE(file_exists(dir.path("GAMES\\Files.bbs")));
+  EXPECT_TRUE(file_exists(OpenFiles{}, dir.path("GAMES\\Files.bbs")));
 }
 
 TEST(ResolvePath, CreatedFileKeepsItsFormedName) {

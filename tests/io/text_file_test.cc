@@ -323,11 +323,11 @@ TEST_F(TextFileTest, DiskFullClosesTheFile) {
 TEST_F(TextFileTest, FileExists) {
   dir.write("there", "x");
   dir.make_dir("folder");
-  EXPECT_TRUE(file_exists(dir.path("there")));
-  EXPECT_FALSE(file_exists(dir.path("folder")));
-  EXPECT_FALSE(file_exists(""));
-  EXPECT_FALSE(file_exists(dir.path("none/there")));
-  EXPECT_TRUE(file_exists("/proc/version"));  // read-only to everyone
+  EXPECT_TRUE(file_exists(files, dir.path("there")));
+  EXPECT_FALSE(file_exists(files, dir.path("folder")));
+  EXPECT_FALSE(file_exists(files, ""));
+  EXPECT_FALSE(file_exists(files, dir.path("none/there")));
+  EXPECT_TRUE(file_exists(files, "/proc/version"));  // read-only to everyone
 }
 
 }  // namespace
