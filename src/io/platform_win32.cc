@@ -60,6 +60,8 @@ std::wstring widen(std::string_view bytes) {
   return wide;
 }
 
+}  // namespace
+
 // The name as the system is given it: a long path in its \\?\ form, which takes neither
 // relative parts nor forward slashes, so it is made absolute first.
 std::wstring system_path(const std::string& path) {
@@ -74,6 +76,8 @@ std::wstring system_path(const std::string& path) {
   if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }
+
+namespace {
 
 // The failure code of a Win32 error. A missing file or folder is told as the POSIX layer
 // tells ENOENT: a file not found for reading, its folder not found for writing.

@@ -3,9 +3,15 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace tarnwick {
 
 /// The Windows handle of standard input (0), output (1) or error (2).
 HANDLE standard_handle(int fd);
+
+/// `path` in UTF-16 through the OEM code page, as the system is given it: a path too long
+/// for the plain form made absolute and given the \\?\ (or \\?\UNC\) prefix.
+std::wstring system_path(const std::string& path);
 
 }  // namespace tarnwick
