@@ -13,7 +13,8 @@
 //        <<>>[board log]
 //   flags  bit 0: "-C" (else "-M"); bits 1-4: B, the upload listing, the index and the
 //          board log exist; bit 5: standard output as a stream (else the screen model).
-//   injection  below 42: kind (injection / 7) on file (injection % 7) of A, B, uploads, index, board
+//   injection  below 42: kind (injection / 7) on file (injection % 7) of A, B, uploads, index,
+//   board
 //          log, activity log, configuration; else none.
 #include <cerrno>
 #include <cstdint>
@@ -297,7 +298,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (free_handle(run.files) != 1) broken("a file left open");
   // A file the injection removed is gone with its bytes; every other one keeps them.
   auto vanished = [&](const std::string& name) {
-    return injected && plan.injections[0].kind == InjectionKind::vanish && plan.injections[0].file == name;
+    return injected && plan.injections[0].kind == InjectionKind::vanish &&
+           plan.injections[0].file == name;
   };
   const std::string log = read_file("act.log");
   if (!log.starts_with(kEarlier) && !vanished("act.log")) {

@@ -97,6 +97,7 @@ int drive(Run& run, std::string_view tail) {
     show_missing_config(run.console, kConfigFileName);
     return finish(run, kExitFailed);
   }
+  run.files.drives = run.settings.drive_map;
 
   run.step = RunStep::open_log;
   run.log.handle = free_handle(run.files);

@@ -6,6 +6,17 @@
 
 namespace tarnwick {
 
+bool parse_drive_map(std::string_view value, std::size_t& letter, std::string& folder) {
+  if (value.size() < 4 || value[0] < 'A' || value[0] > 'Z' || value[1] != ':' || value[2] != ' ') {
+    return false;
+  }
+  const std::string_view rest = trim_leading(value.substr(3));
+  if (rest.empty()) return false;
+  letter = static_cast<std::size_t>(value[0] - 'A');
+  folder.assign(rest);
+  return true;
+}
+
 std::string_view extract_value(std::string_view line) {
   const int space = find_text(line, " ");
   if (space == 0) return kValueError;
@@ -33,6 +44,10 @@ bool read_config(OpenFiles& files, Settings& settings, std::string_view name) {
       settings.dup_log = value();
     } else if (is_key("MAX_LOG")) {
       settings.max_log = value();
+    } else if (is_key("DRIVE_MAP")) {
+      std::size_t letter;
+      std::string folder;
+      if (parse_drive_map(value(), letter, folder)) settings.drive_map[letter] = folder;
     }
   });
   close_file(files, handle);

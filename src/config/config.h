@@ -26,7 +26,12 @@ struct Settings {
   std::string file_index;               ///< path of the index file
   std::string dup_log;                  ///< path of the activity log
   std::string max_log;                  ///< path of the board's own log
+  DriveMap drive_map;                   ///< DRIVE_MAP: the folder each drive letter stands for
 };
+
+/// The drive letter (0 for A to 25 for Z) and folder of a DRIVE_MAP value: a letter, a
+/// colon, one or more spaces and the folder; false for a value of any other shape.
+bool parse_drive_map(std::string_view value, std::size_t& letter, std::string& folder);
 
 /// The value of a normalised setting line: what follows its first space, leading spaces
 /// removed; kValueError when the line holds no space.

@@ -345,7 +345,8 @@ void commit_file(OpenFiles& files, FileHandle handle) {
     return;
   }
   std::unique_ptr<OpenFile> owned = std::move(files.slots[static_cast<std::size_t>(handle)]);
-  int code = owned->fill > 0 ? platform_write(owned->platform, owned->buffer.get(), owned->fill) : 0;
+  int code =
+      owned->fill > 0 ? platform_write(owned->platform, owned->buffer.get(), owned->fill) : 0;
   const int closed = platform_close(owned->platform);
   if (code == 0) code = closed;
   if (code == 0) code = platform_replace(owned->path, owned->replaced);

@@ -9,8 +9,8 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,7 +42,7 @@ using DriveMap = std::array<std::string, 26>;
 /// The table of open files, keyed by handle.
 struct OpenFiles {
   std::array<std::unique_ptr<OpenFile>, kMaxHandle + 1> slots;
-  DriveMap drives;  ///< applied to every name before it is looked up
+  DriveMap drives;                            ///< applied to every name before it is looked up
   const InjectionPlan* injections = nullptr;  ///< injections a test has armed; none in the program
 };
 
@@ -101,8 +101,8 @@ void write_text(OpenFiles& files, FileHandle handle, std::string_view text);
 void write_line(OpenFiles& files, FileHandle handle, std::string_view text);
 
 /// Writes out what is buffered and closes; nothing for a handle not in use. A file opened
-/// with open_replacing and not committed is removed, and the file it was to replace stays. Raises Disk
-/// full or a write error; the file is closed and its handle free even then.
+/// with open_replacing and not committed is removed, and the file it was to replace stays. Raises
+/// Disk full or a write error; the file is closed and its handle free even then.
 void close_file(OpenFiles& files, FileHandle handle);
 
 /// Closes every open file; raises the first failure after all are closed.

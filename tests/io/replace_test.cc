@@ -1,0 +1,195 @@
+// Files written anew in place of an old one: the new text goes to a file beside it, which
+// takes the old one's place only when committed; and names under a mapped drive letter.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "io/run_error.h"
+#include "io/text_file.h"
+#include "test_util.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::error_of;
+using testing::ScratchDir;
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+struct ReplaceTest : ::testing::Test {
+  ScratchDir dir;
+  OpenFiles files;
+  ~ReplaceTest() override {
+    try {
+      close_all(files);
+    } catch (const RunError&) {
+    }
+  }
+  FileHandle open(const std::string& name) {
+    const FileHandle h = free_handle(files);
+    open_replacing(files, dir.path(name), h);
+    return h;
+  }
+};
+
+TEST_F(ReplaceTest, CommittedFileTakesTheOldOnesPlace) {
+  dir.write("index", "old\r\n");
+  ::chmod(dir.path("index").c_str(), 0640);
+  const FileHandle h = open("index");
+  write_line(files, h, "new");
+  EXPECT_EQ(dir.read("index"), "old\r\n") << "the old file stays until the commit";
+  EXPECT_EQ(names_in(dir.root).size(), 2u) << "the new one is written beside it";
+  commit_file(files, h);
+  EXPECT_FALSE(is_open(files, h));
+  EXPECT_EQ(dir.read("index"), "new\r\n");
+  EXPECT_EQ(names_in(dir.root), std::vector<std::string>{"index"});
+  EXPECT_EQ(mode_of(dir.path("index")), 0640u) << "a replaced file keeps its permissions";
+}
+
+TEST_F(ReplaceTest, NewFileHasTheModeOfANewlyCreatedOne) {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  const FileHandle h = open("index");
+  write_line(files, h, "x");
+  commit_file(files, h);
+  EXPECT_EQ(dir.read("index"), "x\r\n");
+  EXPECT_EQ(mode_of(dir.path("index")), 0666u & ~mask);
+}
+
+TEST_F(ReplaceTest, UncommittedFileLeavesTheOldOneAsItWas) {
+  for (const bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "an old file" : "no old file");
+    fs::remove(dir.path("index"));
+    if (existed) dir.write("index", "old\r\n");
+    const FileHandle h = open("index");
+    write_text(files, h, std::string(200000, 'x'));  // some of it reaches the disk
+    close_all(files);                                // as a failure or an interrupt does
+    EXPECT_EQ(dir.exists("index"), existed);
+    if (existed) {
+      EXPECT_EQ(dir.read("index"), "old\r\n");
+    }
+    EXPECT_EQ(names_in(dir.root).size(), existed ? 1u : 0u) << "nothing left beside it";
+  }
+}
+
+TEST_F(ReplaceTest, WhatIsNoPlainFileIsWrittenInPlace) {
+  // A symbolic link stays a link, and the file it points to gets the text.
+  dir.write("target", "old\r\n");
+  fs::create_symlink(dir.path("target"), dir.path("link"));
+  FileHandle h = open("link");
+  write_line(files, h, "new");
+  commit_file(files, h);
+  EXPECT_TRUE(fs::is_symlink(dir.path("link")));
+  EXPECT_EQ(dir.read("target"), "new\r\n");
+  // A device: /dev/null takes the text, nothing is made beside it.
+  h = free_handle(files);
+  open_replacing(files, "/dev/null", h);
+  write_line(files, h, "gone");
+  commit_file(files, h);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(names_in(dir.root), (std::vector<std::string>{"link", "target"}));
+}
+
+TEST_F(ReplaceTest, FailuresAreThoseOfTheFileItself) {
+  // The same file open already (the activity log named as the index too): refused, and
+  // the open file is not replaced.
+  dir.write("log", "section\r\n");
+  const FileHandle log = free_handle(files);
+  open_file(files, dir.path("log"), log, OpenMode::appending);
+  EXPECT_EQ(error_of([&] { open("log"); }), kFileAlreadyOpen);
+  close_file(files, log);
+  EXPECT_EQ(dir.read("log"), "section\r\n");
+  EXPECT_EQ(error_of([&] { open("none/index"); }), kPathNotFound);
+  dir.make_dir("folder");
+  EXPECT_EQ(error_of([&] { open("folder"); }), kPathFileAccessError);
+  EXPECT_EQ(names_in(dir.root), (std::vector<std::string>{"folder", "log"}));
+}
+
+// Permission bits stop nothing for root; an immutable file or folder stops root too.
+bool make_read_only(const std::string& path) {
+  if (::geteuid() != 0) return ::chmod(path.c_str(), fs::is_directory(path) ? 0555 : 0444) == 0;
+  return std::system(("chattr +i " + path + " 2>/dev/null").c_str()) == 0;
+}
+
+void make_writable(const std::string& path) {
+  if (::geteuid() == 0) std::system(("chattr -i " + path + " 2>/dev/null").c_str());
+  ::chmod(path.c_str(), 0755);
+}
+
+TEST_F(ReplaceTest, ReadOnlyFileAndFolderThatTakesNoNewFile) {
+  dir.write("index", "old\r\n");
+  if (!make_read_only(dir.path("index"))) GTEST_SKIP() << "no read-only file can be made here";
+  EXPECT_EQ(error_of([&] { open("index"); }), kPathFileAccessError);
+  make_writable(dir.path("index"));
+  EXPECT_EQ(dir.read("index"), "old\r\n");
+  // The file may be written but its folder takes no new file: written in place.
+  dir.write("ro/index", "old\r\n");
+  ASSERT_TRUE(make_read_only(dir.path("ro")));
+  const FileHandle h = open("ro/index");
+  write_line(files, h, "new");
+  commit_file(files, h);
+  make_writable(dir.path("ro"));
+  EXPECT_EQ(dir.read("ro/index"), "new\r\n");
+  EXPECT_EQ(names_in(dir.path("ro")), std::vector<std::string>{"index"});
+}
+
+TEST(MapDrive, MappedLettersGoBelowTheirFolder) {
+  DriveMap drives;
+  drives['C' - 'A'] = "/SRV/DOSBOX/C";
+  drives['D' - 'A'] = "dosd/";
+  const struct {
+    const char* name;
+    const char* mapped;
+  } cases[] = {
+      {"C:\\BBS\\FILES\\Files.bbs", "/SRV/DOSBOX/C\\BBS\\FILES\\Files.bbs"},
+      {"C:BBS\\FILES\\Files.bbs", "/SRV/DOSBOX/C\\BBS\\FILES\\Files.bbs"},
+      {"c:\\bbs\\x.log", "/SRV/DOSBOX/C\\bbs\\x.log"},
+      {"C:", "/SRV/DOSBOX/C"},
+      {"D:BBS\\X", "dosd/BBS\\X"},
+      {"D:\\BBS\\X", "dosd/\\BBS\\X"},
+      {"E:\\BBS\\X", "E:\\BBS\\X"},  // unmapped: as it is, a missing folder on Linux
+      {"CC:\\X", "CC:\\X"},
+      {"1:\\X", "1:\\X"},
+      {"BBS\\C:", "BBS\\C:"},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(map_drive(drives, c.name), c.mapped) << c.name;
+}
+
+TEST(MapDrive, FilesAreFoundAndCreatedBelowTheFolder) {
+  ScratchDir dir;
+  dir.write("dosc/bbs/games/files.bbs", "DOOM.ZIP x\r\n");
+  OpenFiles files;
+  files.drives['C' - 'A'] = dir.path("DOSC");  // upper-cased as the configuration makes it
+  EXPECT_TRUE(file_exists(files, "C:\\BBS\\GAMES\\Files.bbs"));
+  EXPECT_FALSE(file_exists(files, "D:\\BBS\\GAMES\\Files.bbs"));
+  const FileHandle h = free_handle(files);
+  open_file(files, "C:BBS\\ACT.LOG", h, OpenMode::appending);
+  write_line(files, h, "line");
+  close_file(files, h);
+  EXPECT_EQ(dir.read("dosc/bbs/ACT.LOG"), "line\r\n");
+}
+
+}  // namespace
+}  // namespace tarnwick
