@@ -66,7 +66,9 @@ TEST_F(InjectionTest, OpenRefusalsBecomeCodes) {
       {ENOTDIR, kPathNotFound, kPathNotFound, kPathNotFound},
       {ENOENT, kFileNotFound, kPathNotFound, kPathNotFound},
       {ENOSPC, kFileNotFound, kTooManyFiles, kTooManyFiles},
+#ifdef EDQUOT  // not among Windows' errno values
       {EDQUOT, kFileNotFound, kTooManyFiles, kTooManyFiles},
+#endif
       {EMFILE, kFileNotFound, kTooManyFiles, kTooManyFiles},
       {ENFILE, kFileNotFound, kTooManyFiles, kTooManyFiles},
       {ELOOP, kFileNotFound, kTooManyFiles, kPathFileAccessError},
@@ -156,8 +158,11 @@ TEST_F(InjectionTest, WriteErrorsAtClose) {
   struct Case {
     int error, code;
   } cases[] = {
-      {ENOSPC, kDiskFull},         {EDQUOT, kDiskFull},         {EFBIG, kDiskFull},
-      {EIO, kPathFileAccessError}, {EAGAIN, kPermissionDenied},
+      {ENOSPC, kDiskFull},
+#ifdef EDQUOT  // not among Windows' errno values
+      {EDQUOT, kDiskFull},
+#endif
+      {EFBIG, kDiskFull},  {EIO, kPathFileAccessError}, {EAGAIN, kPermissionDenied},
   };
   for (const Case& c : cases) {
     dir.write("log", "earlier\r\n");
@@ -199,6 +204,9 @@ TEST_F(InjectionTest, CloseErrors) {
   EXPECT_EQ(free_handle(files), 1);
 }
 
+// Windows has no FIFO in the file system: its named pipes live under \\.\pipe\, apart
+// from the files a configuration names.
+#ifndef _WIN32
 TEST_F(InjectionTest, RewindOfAPipe) {
   // A FIFO cannot be positioned: a real rewind refusal.
   ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
@@ -207,6 +215,7 @@ TEST_F(InjectionTest, RewindOfAPipe) {
   EXPECT_EQ(error_of([&] { rewind(files, h); }), kPathFileAccessError);
   EXPECT_TRUE(is_open(files, h));
 }
+#endif
 
 TEST_F(InjectionTest, LineRulesAcrossAnyBlockBoundary) {
   // The first block is always read whole; what follows it comes in the sizes of the injection.

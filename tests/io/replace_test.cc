@@ -2,8 +2,12 @@
 // takes the old one's place only when committed; and names under a mapped drive letter.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +17,7 @@
 
 #include "io/run_error.h"
 #include "io/text_file.h"
+#include "platform_skip.h"
 #include "test_util.h"
 
 namespace tarnwick {
@@ -125,6 +130,25 @@ TEST_F(ReplaceTest, FailuresAreThoseOfTheFileItself) {
   EXPECT_EQ(names_in(dir.root), (std::vector<std::string>{"folder", "log"}));
 }
 
+#ifdef _WIN32
+// The read-only attribute, where it stops writing: under wine as root it does not. A
+// folder's read-only attribute never stops new files on Windows.
+bool make_read_only(const std::string& path) {
+  const std::wstring wide = fs::path(path).wstring();
+  if (fs::is_directory(path) || !SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY)) {
+    return false;
+  }
+  const HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;
+  CloseHandle(h);
+  SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return false;
+}
+
+void make_writable(const std::string& path) {
+  SetFileAttributesW(fs::path(path).wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+#else
 // Permission bits stop nothing for root; an immutable file or folder stops root too.
 bool make_read_only(const std::string& path) {
   if (::geteuid() != 0) return ::chmod(path.c_str(), fs::is_directory(path) ? 0555 : 0444) == 0;
@@ -135,6 +159,7 @@ void make_writable(const std::string& path) {
   if (::geteuid() == 0) std::system(("chattr -i " + path + " 2>/dev/null").c_str());
   ::chmod(path.c_str(), 0755);
 }
+#endif
 
 TEST_F(ReplaceTest, ReadOnlyFileAndFolderThatTakesNoNewFile) {
   dir.write("index", "old\r\n");
@@ -144,6 +169,7 @@ TEST_F(ReplaceTest, ReadOnlyFileAndFolderThatTakesNoNewFile) {
   EXPECT_EQ(dir.read("index"), "old\r\n");
   // The file may be written but its folder takes no new file: written in place.
   dir.write("ro/index", "old\r\n");
+  SKIP_ON_WINDOWS("a folder that takes no new file needs its permissions changed on Windows");
   ASSERT_TRUE(make_read_only(dir.path("ro")));
   const FileHandle h = open("ro/index");
   write_line(files, h, "new");

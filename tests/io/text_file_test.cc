@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io/run_error.h"
+#include "platform_skip.h"
 #include "test_util.h"
 
 namespace tarnwick {
@@ -286,6 +287,8 @@ TEST_F(TextFileTest, FailureCodes) {
   }
 }
 
+// On Windows the read-only attribute is tried instead, in platform_win32_test.cc.
+#ifndef _WIN32
 TEST_F(TextFileTest, ReadOnlyFileAppended) {
   dir.write("log", "old\r\n");
   ::chmod(dir.path("log").c_str(), 0444);
@@ -301,8 +304,10 @@ TEST_F(TextFileTest, ReadOnlyFileAppended) {
   if (immutable) std::system(("chattr -i " + dir.path("log")).c_str());
   EXPECT_EQ(dir.read("log"), "old\r\n");
 }
+#endif
 
 TEST_F(TextFileTest, DiskFullClosesTheFile) {
+  SKIP_ON_WINDOWS("Windows has no device that is always full, as /dev/full is");
   const FileHandle h = free_handle(files);
   open_file(files, "/dev/full", h, OpenMode::writing);
   write_line(files, h, "text");
@@ -327,7 +332,9 @@ TEST_F(TextFileTest, FileExists) {
   EXPECT_FALSE(file_exists(files, dir.path("folder")));
   EXPECT_FALSE(file_exists(files, ""));
   EXPECT_FALSE(file_exists(files, dir.path("none/there")));
+#ifndef _WIN32
   EXPECT_TRUE(file_exists(files, "/proc/version"));  // read-only to everyone
+#endif
 }
 
 }  // namespace
