@@ -1,0 +1,72 @@
+// console_host: runs a program on the console this helper was started in, the way a shell
+// in a console window does, and ends with the program's exit status.
+//
+//   console_host.exe FOLDER PROGRAM [ARGUMENT...]
+//
+// The screen tests start it in a pseudo console. A process started straight into a pseudo
+// console does not get the console as its standard handles under wine, so this helper
+// opens the console's input and screen buffer and hands them over explicitly. It swallows
+// Ctrl+C and Ctrl+Break itself (a handler, which the program does not inherit, unlike the
+// ignore flag) so that only the program acts on them.
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+BOOL WINAPI swallow(DWORD) {
+  return TRUE;
+}
+
+// One argument quoted for a command line, as CommandLineToArgvW takes it apart.
+std::wstring quoted(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+  std::wstring q = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    q.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    q += c;
+  }
+  q.append(2 * backslashes, L'\\');
+  return q + L"\"";
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // Statuses 120 to 123 are this helper's own: a usage error, no console, a program that
+  // did not start, a status that could not be read.
+  if (argc < 3) return 120;
+  SetConsoleCtrlHandler(swallow, TRUE);
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE in =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inherit, OPEN_EXISTING, 0, nullptr);
+  const HANDLE out =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inherit, OPEN_EXISTING, 0, nullptr);
+  if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE) return 121;
+  std::wstring command;
+  for (int i = 2; i < argc; ++i)
+    command += (i > 2 ? L" " : L"") + quoted(argv[i]);
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdInput = in;
+  start.hStdOutput = out;
+  start.hStdError = out;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(argv[2], command.data(), nullptr, nullptr, TRUE, 0, nullptr, argv[1], &start,
+                      &process)) {
+    return 122;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 123;
+  GetExitCodeProcess(process.hProcess, &status);
+  return static_cast<int>(status);
+}

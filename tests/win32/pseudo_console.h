@@ -1,0 +1,62 @@
+// A pseudo console for the Windows screen and interrupt tests: the built tarnwick runs on
+// it (through console_host.exe), and the test reads back its screen buffer, types keys and
+// sends Ctrl+C, as tmux and signals do for the POSIX tests.
+#pragma once
+
+#define NTDDI_VERSION 0x0A000006  // CreatePseudoConsole
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace tarnwick::testing {
+
+/// One pseudo console of `rows` x `columns` cells, and the program run on it.
+class PseudoConsole {
+ public:
+  PseudoConsole(int rows, int columns);
+  ~PseudoConsole();
+  PseudoConsole(const PseudoConsole&) = delete;
+  PseudoConsole& operator=(const PseudoConsole&) = delete;
+
+  /// Starts the built tarnwick in `dir` with `arguments`; false when it could not start.
+  bool start(const std::string& dir, const std::vector<std::string>& arguments);
+
+  /// The visible rows of the screen buffer, as UTF-16 text; empty when unreadable.
+  std::vector<std::wstring> screen();
+
+  /// The cursor, 0-based within the window; {-1, -1} when unreadable.
+  COORD cursor();
+
+  /// The console's input mode now; 0 when unreadable.
+  DWORD input_mode();
+
+  /// Types `text` as keys.
+  void type(std::string_view text);
+
+  /// Sends Ctrl+C to the processes on the console; this process ignores it.
+  bool control_c();
+
+  /// Waits up to `ms` for the program's end; its exit status, or -1 on a timeout.
+  long wait(DWORD ms);
+
+  int rows, columns;
+
+ private:
+  bool attach();
+
+  HPCON console_ = nullptr;
+  HANDLE input_write_ = INVALID_HANDLE_VALUE, output_read_ = INVALID_HANDLE_VALUE;
+  HANDLE input_read_ = INVALID_HANDLE_VALUE, output_write_ = INVALID_HANDLE_VALUE;
+  PROCESS_INFORMATION host_{};
+  bool attached_ = false;
+  std::thread drain_;
+};
+
+/// `path`, a path of the build machine, as this process names it: under wine a POSIX path
+/// is turned into its drive form (Z:\...); anything else is kept.
+std::wstring native_path(const std::string& path);
+
+}  // namespace tarnwick::testing
