@@ -26,6 +26,9 @@ constexpr int kConsoleClosed = 1;      // SIGHUP
 constexpr DWORD kCloseGraceMs = 4500;  // the system ends the process after about 5 s
 
 volatile LONG g_interrupt = 0;
+// The thread that runs the program, whose blocking read an interrupt cancels: Windows has
+// no EINTR, so the control handler's thread ends the wait instead.
+HANDLE g_main_thread = nullptr;
 
 constexpr char kEndOfFileMark = 26;
 constexpr std::size_t kAppendWindow = 128;
@@ -37,6 +40,7 @@ BOOL WINAPI record_control_event(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
       InterlockedCompareExchange(&g_interrupt, kInterruptKey, 0);
+      if (g_main_thread != nullptr) CancelSynchronousIo(g_main_thread);
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
@@ -44,6 +48,7 @@ BOOL WINAPI record_control_event(DWORD event) {
       // The process ends as soon as this returns; holding on gives the run the time to end
       // at a line's end and close its files. die_by_signal ends the process meanwhile.
       InterlockedCompareExchange(&g_interrupt, kConsoleClosed, 0);
+      if (g_main_thread != nullptr) CancelSynchronousIo(g_main_thread);
       Sleep(kCloseGraceMs);
       return TRUE;
     default:
@@ -299,16 +304,19 @@ long platform_read(PlatformFile& file, char* buffer, std::size_t n) {
   if (refused != 0) return -refused;
   ++file.reads;
   constexpr std::size_t kMostAtOnce = 1u << 30;
-  DWORD got = 0;
-  if (!ReadFile(handle_of(file), buffer, static_cast<DWORD>(n < kMostAtOnce ? n : kMostAtOnce),
-                &got, nullptr)) {
+  for (;;) {
+    DWORD got = 0;
+    if (ReadFile(handle_of(file), buffer, static_cast<DWORD>(n < kMostAtOnce ? n : kMostAtOnce),
+                 &got, nullptr)) {
+      file.moved += got;
+      return static_cast<long>(got);
+    }
     const DWORD error = GetLastError();
     // A pipe whose writer has gone is at its end, as a POSIX pipe reads 0 then.
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-    return -io_code(error);
+    if (error != ERROR_OPERATION_ABORTED) return -io_code(error);
+    check_interrupt();  // cancelled by an interrupt, as EINTR ends a POSIX read
   }
-  file.moved += got;
-  return static_cast<long>(got);
 }
 
 int platform_write(PlatformFile& file, const char* data, std::size_t n) {
@@ -319,6 +327,8 @@ int platform_write(PlatformFile& file, const char* data, std::size_t n) {
     DWORD put = 0;
     if (!WriteFile(handle_of(file), data, static_cast<DWORD>(n < kMostAtOnce ? n : kMostAtOnce),
                    &put, nullptr)) {
+      // A write is never abandoned for an interrupt: the run ends at a line's end instead.
+      if (GetLastError() == ERROR_OPERATION_ABORTED) continue;
       return io_code(GetLastError());
     }
     if (put == 0) return kDiskFull;
@@ -416,6 +426,8 @@ void platform_remove(const std::string& path) {
 }
 
 void catch_interrupts() {
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0,
+                  FALSE, DUPLICATE_SAME_ACCESS);
   SetConsoleCtrlHandler(record_control_event, TRUE);
 }
 
@@ -439,13 +451,17 @@ HANDLE standard_handle(int fd) {
 long write_standard(int fd, const char* data, std::size_t n) {
   // WriteFile on the handle itself: the C runtime's descriptors would turn LF into CR LF.
   constexpr std::size_t kMostAtOnce = 1u << 20;
-  DWORD put = 0;
-  if (!WriteFile(standard_handle(fd), data, static_cast<DWORD>(n < kMostAtOnce ? n : kMostAtOnce),
-                 &put, nullptr) ||
-      put == 0) {
-    return -1;
+  for (;;) {
+    DWORD put = 0;
+    if (WriteFile(standard_handle(fd), data, static_cast<DWORD>(n < kMostAtOnce ? n : kMostAtOnce),
+                  &put, nullptr) &&
+        put > 0) {
+      return static_cast<long>(put);
+    }
+    // A reader that holds up output is not waited for once an interrupt has come.
+    if (GetLastError() != ERROR_OPERATION_ABORTED) return -1;
+    if (pending_interrupt() != 0) return 0;
   }
-  return static_cast<long>(put);
 }
 
 bool takes_output_now(int) {
