@@ -7,7 +7,9 @@
 #include "io/platform.h"
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE  // Windows has none: a write to a closed pipe fails with an error there
   std::signal(SIGPIPE, SIG_IGN);
+#endif
   tarnwick::catch_interrupts();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   tarnwick::Run run;
