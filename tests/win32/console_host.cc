@@ -1,7 +1,10 @@
 // console_host: runs a program on the console this helper was started in, the way a shell
-// in a console window does, and ends with the program's exit status.
+// in a console window does, and then keeps the console open.
 //
 //   console_host.exe FOLDER PROGRAM [ARGUMENT...]
+//
+// In FOLDER it notes the console's input mode before and after the program (mode_before,
+// mode_after, in hex) and then the program's exit status (status), and waits to be ended.
 //
 // The screen tests start it in a pseudo console. A process started straight into a pseudo
 // console does not get the console as its standard handles under wine, so this helper
@@ -10,6 +13,7 @@
 // ignore flag) so that only the program acts on them.
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -36,6 +40,17 @@ std::wstring quoted(const std::wstring& argument) {
   return q + L"\"";
 }
 
+// Writes `value` to FOLDER\name, through a new file renamed into place so that a reader
+// never sees half of it.
+void note(const std::wstring& folder, const wchar_t* name, unsigned long value, bool hex) {
+  const std::wstring path = folder + L"\\" + name;
+  FILE* f = _wfopen((path + L".new").c_str(), L"w");
+  if (f == nullptr) return;
+  std::fprintf(f, hex ? "%lx\n" : "%lu\n", value);
+  std::fclose(f);
+  MoveFileExW((path + L".new").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -60,6 +75,9 @@ int wmain(int argc, wchar_t** argv) {
   start.hStdInput = in;
   start.hStdOutput = out;
   start.hStdError = out;
+  DWORD mode = 0;
+  GetConsoleMode(in, &mode);
+  note(argv[1], L"mode_before", mode, true);
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(argv[2], command.data(), nullptr, nullptr, TRUE, 0, nullptr, argv[1], &start,
                       &process)) {
@@ -68,5 +86,11 @@ int wmain(int argc, wchar_t** argv) {
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 123;
   GetExitCodeProcess(process.hProcess, &status);
+  mode = 0;
+  GetConsoleMode(in, &mode);
+  note(argv[1], L"mode_after", mode, true);
+  note(argv[1], L"status", status, false);
+  // The console stays, so that the test can still read it; the test ends this process.
+  Sleep(INFINITE);
   return static_cast<int>(status);
 }

@@ -2,6 +2,8 @@
 #include "win32/pseudo_console.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 namespace tarnwick::testing {
 namespace {
@@ -90,6 +92,7 @@ PseudoConsole::~PseudoConsole() {
 
 bool PseudoConsole::start(const std::string& dir, const std::vector<std::string>& arguments) {
   if (console_ == nullptr) return false;
+  dir_ = dir;
   const std::wstring host = native_path(TARNWICK_CONSOLE_HOST);
   std::wstring command =
       quoted(host) + L" " + quoted(native_path(dir)) + L" " + quoted(native_path(TARNWICK_BINARY));
@@ -188,13 +191,28 @@ bool PseudoConsole::control_c() {
   return GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
 }
 
+std::string PseudoConsole::noted(const std::string& name) const {
+  std::ifstream in(std::filesystem::path(dir_) / name, std::ios::binary);
+  std::string text;
+  std::getline(in, text);
+  return text;
+}
+
+bool PseudoConsole::ended() const {
+  return !noted("status").empty();
+}
+
 long PseudoConsole::wait(DWORD ms) {
-  if (host_.hProcess == nullptr || WaitForSingleObject(host_.hProcess, ms) != WAIT_OBJECT_0) {
-    return -1;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!ended()) {
+    // The host ends on its own only when something went wrong before the program ended.
+    if (host_.hProcess == nullptr || WaitForSingleObject(host_.hProcess, 0) == WAIT_OBJECT_0 ||
+        std::chrono::steady_clock::now() > until) {
+      return -1;
+    }
+    Sleep(20);
   }
-  DWORD status = 0;
-  GetExitCodeProcess(host_.hProcess, &status);
-  return static_cast<long>(status);
+  return std::stol(noted("status"));
 }
 
 }  // namespace tarnwick::testing

@@ -42,6 +42,13 @@ class PseudoConsole {
   /// Waits up to `ms` for the program's end; its exit status, or -1 on a timeout.
   long wait(DWORD ms);
 
+  /// True once the program has ended.
+  bool ended() const;
+
+  /// What console_host noted in the folder: "mode_before", "mode_after" or "status" (its
+  /// text, without the line end); empty when not noted yet.
+  std::string noted(const std::string& name) const;
+
   int rows, columns;
 
  private:
@@ -50,6 +57,7 @@ class PseudoConsole {
   HPCON console_ = nullptr;
   HANDLE input_write_ = INVALID_HANDLE_VALUE, output_read_ = INVALID_HANDLE_VALUE;
   HANDLE input_read_ = INVALID_HANDLE_VALUE, output_write_ = INVALID_HANDLE_VALUE;
+  std::string dir_;
   PROCESS_INFORMATION host_{};
   bool attached_ = false;
   std::thread drain_;
