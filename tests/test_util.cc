@@ -1,8 +1,5 @@
-// Scratch directories and running the built program.
+// Scratch directories, running the built program and the fixed texts.
 #include "test_util.h"
-
-#include "app/console.h"
-#include "app/screens.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -121,18 +118,70 @@ std::string crlf(const std::vector<std::string>& lines) {
   return text;
 }
 
+namespace {
+
+// Code page 437: the box's single lines and the lower half block.
+constexpr char kVertical = '\xb3';
+constexpr char kTopRight = '\xbf';
+constexpr char kBottomLeft = '\xc0';
+constexpr char kHorizontal = '\xc4';
+constexpr char kBottomRight = '\xd9';
+constexpr char kTopLeft = '\xda';
+constexpr char kLowerHalf = '\xdc';
+
+// The two rows of the usage note that tell where the configuration file must be; they
+// change when that rule does.
+const std::string kUsageWhereRows[] = {
+    std::string(19, ' ') + "file  must  reside in the  same  directory  as the",
+    std::string(19, ' ') + "executable  program  (Tarnwick).  See  the  sample",
+};
+
+}  // namespace
+
 std::string stream_banner() {
-  Console c;
-  c.output = ConsoleOutput::stream;
-  show_banner(c);
-  return c.pending;
+  // Each line centred: it starts in column 40 - (length div 2).
+  return crlf({
+      std::string(13, ' ') + "Duplicate File Upload Checker (Tarnwick) Version 1.00",
+      std::string(18, ' ') + "Copyright (C) 2026 the Tarnwick developers",
+      std::string(26, ' ') + "Free to use, copy and share",
+  });
+}
+
+std::string stream_usage() {
+  const std::string margin(11, ' ');
+  return crlf({
+      "Command Line Switches:",
+      // The cursor places the box's top; a stream has no cursor, so it starts in column 1.
+      kTopLeft + std::string(58, kHorizontal) + kTopRight,
+      margin + kVertical + "  -M    Make a new Index and check for duplicate uploads. " + kVertical,
+      margin + kVertical + "  -C    Check for duplicate uploads." + std::string(22, ' ') +
+          kVertical,
+      margin + kBottomLeft + std::string(58, kHorizontal) + kBottomRight,
+      "",
+      std::string(12, ' ') + "Note:  This Tarnwick program  requires  a text file named ",
+      std::string(19, ' ') + "Tarnwick.Cfg to supply mandatory parameters.  This",
+      kUsageWhereRows[0],
+      kUsageWhereRows[1],
+      std::string(19, ' ') + "Tarnwick.Cfg file supplied which contains comments",
+      std::string(19, ' ') + "to help you configure the file to your system.",
+  });
 }
 
 std::string stream_logging_header() {
-  Console c;
-  c.output = ConsoleOutput::stream;
-  show_logging_header(c);
-  return c.pending;
+  return crlf({"Program logging now on:", std::string(78, kLowerHalf)});
+}
+
+std::string stream_missing_config() {
+  return crlf({"Unable to locate Configuration File: TARNWICK.CFG", "Program terminated."});
+}
+
+std::string report_line(std::string_view message, std::string_view address) {
+  return std::string(message) + " in line No line number in module TARNWICK at address " +
+         std::string(address);
+}
+
+std::string report(std::string_view message, int step) {
+  return report_line(message, "1F3A:00" + std::to_string(step) + "0");
 }
 
 }  // namespace tarnwick::testing

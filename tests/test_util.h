@@ -1,5 +1,6 @@
-// Shared test helpers: a scratch directory for tests that use real files, and a way to
-// run the built tarnwick in one.
+// Shared test helpers: a scratch directory for tests that use real files, a way to run
+// the built tarnwick in one, and the fixed texts the program puts on a stream, written out
+// as the user sees them.
 #pragma once
 
 #include <string>
@@ -61,10 +62,28 @@ int error_of(Call&& call) {
   return 0;
 }
 
-/// The bytes the banner puts on a stream.
+// The fixed texts on a stream. ----------------------------------------------------------
+// A stream has no cursor: every line ends with CR LF and a line the cursor places starts
+// in column 1.
+
+/// The banner: title, copyright and notice, each centred.
 std::string stream_banner();
 
-/// The bytes the logging header puts on a stream.
+/// The usage screen that follows the banner when the command line selects no mode.
+std::string stream_usage();
+
+/// The header shown once the activity log is open.
 std::string stream_logging_header();
+
+/// What follows the banner when there is no configuration file.
+std::string stream_missing_config();
+
+/// The untrapped-failure report line of `message`, at the program address `address`
+/// (four hex digits, a colon, four hex digits).
+std::string report_line(std::string_view message, std::string_view address);
+
+/// The report line of a failure at the run's step `step`: 1 reading the configuration,
+/// 2 opening the activity log, 3 building the index, 4 reading the uploads, 5 the scan.
+std::string report(std::string_view message, int step);
 
 }  // namespace tarnwick::testing

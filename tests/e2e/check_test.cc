@@ -1,7 +1,6 @@
 // End to end: the index build and the duplicate check over small boards in a scratch folder.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -240,10 +239,8 @@ TEST_F(CheckTest, EmptyUploadListingLeavesTheScanUntrapped) {
   EXPECT_EQ(ran.status, 1);
   const Lines lines = {"Processed Upload Area UPLOAD\\Files.bbs"};
   EXPECT_EQ(log(), section(lines, false));
-  EXPECT_EQ(std::regex_replace(mask_stamps(ran.out), std::regex("[0-9A-F]{4}:[0-9A-F]{4}"), "A"),
-            out(lines, false) +
-                "\r\nIllegal function call in line No line number in module TARNWICK at "
-                "address A\r\n");
+  EXPECT_EQ(mask_stamps(ran.out),
+            out(lines, false) + "\r\n" + testing::report("Illegal function call", 5) + "\r\n");
 }
 
 TEST_F(CheckTest, RepeatedUploadNamesAndSeveralIndexLines) {

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
-#include "app/screens.h"
 #include "test_util.h"
 
 namespace tarnwick {
@@ -35,7 +33,7 @@ std::string masked_address(std::string text) {
 }
 
 std::string untrapped(const std::string& message) {
-  return "\r\n" + message + " in line No line number in module TARNWICK at address <addr>\r\n";
+  return "\r\n" + testing::report_line(message, "<addr>") + "\r\n";
 }
 
 const Lines kConfig = {"FILE_AREA games\\",    "FILE_AREA utils\\",    "UPLOAD_AREA upload\\",
@@ -72,11 +70,7 @@ TEST_F(RunTest, UsageScreenTouchesNothing) {
        {std::vector<std::string>{}, {"-M "}, {"-M", "x"}, {"/M"}, {"-MC"}, {"\t-M"}}) {
     const Ran ran = run(arguments);
     EXPECT_EQ(ran.status, 2);
-    Console c;
-    c.output = ConsoleOutput::stream;
-    show_banner(c);
-    show_help(c);
-    EXPECT_EQ(ran.out, c.pending);
+    EXPECT_EQ(ran.out, banner() + testing::stream_usage());
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.root));
 }
@@ -84,9 +78,7 @@ TEST_F(RunTest, UsageScreenTouchesNothing) {
 TEST_F(RunTest, MissingConfiguration) {
   const Ran ran = run({"-C"});
   EXPECT_EQ(ran.status, 1);
-  EXPECT_EQ(
-      ran.out,
-      banner() + "Unable to locate Configuration File: TARNWICK.CFG\r\nProgram terminated.\r\n");
+  EXPECT_EQ(ran.out, banner() + testing::stream_missing_config());
   EXPECT_TRUE(std::filesystem::is_empty(dir.root));
 }
 
