@@ -19,11 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::crlf;
+using testing::kEarlier;
+using testing::report;
 using testing::ScratchDir;
+using testing::snapshot;
 
 constexpr const char* kStamp = "12-22-2026 10:00:00: ";
-const std::string kEarlier =
-    crlf({"11-30-2026 09:00:00: Begin ACT.LOG", "11-30-2026 09:00:01: End ACT.LOG", ""});
 
 // The lines of a section: each message stamped; the empty line that closes a section is not.
 std::vector<std::string> stamped(const std::vector<std::string>& messages) {
@@ -31,23 +32,6 @@ std::vector<std::string> stamped(const std::vector<std::string>& messages) {
   for (const std::string& m : messages)
     lines.push_back(m.empty() ? m : kStamp + m);
   return lines;
-}
-
-// The report of a failure the trap did not take, at the run's step `step`.
-std::string report(const std::string& message, int step) {
-  return message + " in line No line number in module TARNWICK at address 1F3A:00" +
-         std::to_string(step) + "0";
-}
-
-// Every regular file under `root` and its bytes.
-std::map<std::string, std::string> snapshot(const ScratchDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir.root)) {
-    if (!e.is_regular_file()) continue;
-    const std::string name = fs::relative(e.path(), dir.root).string();
-    files[name] = dir.read(name);
-  }
-  return files;
 }
 
 // Lines of a listing or index that fill more than one read block.

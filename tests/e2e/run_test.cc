@@ -13,19 +13,15 @@
 namespace tarnwick {
 namespace {
 
+using testing::board_out;
+using testing::board_section;
 using testing::crlf;
 using testing::mask_stamps;
 using testing::Ran;
 using testing::run_tarnwick;
 using testing::ScratchDir;
+using testing::stream_banner;
 using Lines = std::vector<std::string>;
-
-std::string banner() {
-  return testing::stream_banner();
-}
-std::string header() {
-  return testing::stream_logging_header();
-}
 
 std::string masked_address(std::string text) {
   static const std::regex address(" at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
@@ -36,9 +32,6 @@ std::string untrapped(const std::string& message) {
   return "\r\n" + testing::report_line(message, "<addr>") + "\r\n";
 }
 
-const Lines kConfig = {"FILE_AREA games\\",    "FILE_AREA utils\\",    "UPLOAD_AREA upload\\",
-                       "FILE_INDEX dupes.idx", "DUP_LOG tarnwick.log", "MAX_LOG board.log"};
-
 struct RunTest : ::testing::Test {
   ScratchDir dir;
 
@@ -48,20 +41,8 @@ struct RunTest : ::testing::Test {
   }
   std::string log() const { return mask_stamps(dir.read("TARNWICK.LOG")); }
   // Output of a logging run: banner and header, then `body` with stamps masked.
-  static std::string logging_out(const std::string& body) { return banner() + header() + body; }
-  // The activity log's section for these stamped lines.
-  static std::string section(const Lines& lines) {
-    Lines stamped = {"<stamp>Begin TARNWICK.LOG"};
-    for (const std::string& line : lines)
-      stamped.push_back("<stamp>" + line);
-    stamped.push_back("<stamp>End TARNWICK.LOG");
-    stamped.push_back("");
-    return crlf(stamped);
-  }
-  // The screen copy of a section: the same lines without the closing empty one.
-  static std::string screen(const Lines& lines) {
-    const std::string s = section(lines);
-    return s.substr(0, s.size() - 2);
+  static std::string logging_out(const std::string& body) {
+    return stream_banner() + testing::stream_logging_header() + body;
   }
 };
 
@@ -70,7 +51,7 @@ TEST_F(RunTest, UsageScreenTouchesNothing) {
        {std::vector<std::string>{}, {"-M "}, {"-M", "x"}, {"/M"}, {"-MC"}, {"\t-M"}}) {
     const Ran ran = run(arguments);
     EXPECT_EQ(ran.status, 2);
-    EXPECT_EQ(ran.out, banner() + testing::stream_usage());
+    EXPECT_EQ(ran.out, stream_banner() + testing::stream_usage());
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.root));
 }
@@ -78,12 +59,12 @@ TEST_F(RunTest, UsageScreenTouchesNothing) {
 TEST_F(RunTest, MissingConfiguration) {
   const Ran ran = run({"-C"});
   EXPECT_EQ(ran.status, 1);
-  EXPECT_EQ(ran.out, banner() + testing::stream_missing_config());
+  EXPECT_EQ(ran.out, stream_banner() + testing::stream_missing_config());
   EXPECT_TRUE(std::filesystem::is_empty(dir.root));
 }
 
 TEST_F(RunTest, ConfigurationNameInAnyCase) {
-  dir.write("tarnwick.cfg", crlf(kConfig));
+  dir.write("tarnwick.cfg", crlf(testing::kBoardSettings));
   dir.write("upload/files.bbs", crlf({"NEW.ZIP x"}));
   dir.write("dupes.idx", "");
   EXPECT_EQ(run({"-c"}).status, 0);
@@ -91,22 +72,22 @@ TEST_F(RunTest, ConfigurationNameInAnyCase) {
 }
 
 TEST_F(RunTest, SectionsFollowOneAnother) {
-  config(kConfig);
+  config(testing::kBoardSettings);
   dir.write("upload/Files.bbs", crlf({"NEW.ZIP a new file"}));
   dir.write("dupes.idx", crlf({"OLD.ZIP"}));
   dir.write("board.log", crlf({"nothing here"}));
   const Lines lines = {"Processed Upload Area UPLOAD\\Files.bbs"};
   Ran ran = run({" -c"});
   EXPECT_EQ(ran.status, 0);
-  EXPECT_EQ(mask_stamps(ran.out), logging_out(screen(lines)));
-  EXPECT_EQ(log(), section(lines));
+  EXPECT_EQ(mask_stamps(ran.out), board_out(lines));
+  EXPECT_EQ(log(), board_section(lines));
   ran = run({"-C"});
-  EXPECT_EQ(log(), section(lines) + section(lines));
+  EXPECT_EQ(log(), board_section(lines) + board_section(lines));
   EXPECT_EQ(dir.read("dupes.idx"), crlf({"OLD.ZIP"}));  // -C never writes the index
 }
 
 TEST_F(RunTest, StampFormat) {
-  config(kConfig);
+  config(testing::kBoardSettings);
   dir.write("upload/Files.bbs", "");
   dir.write("dupes.idx", "");
   const std::time_t before = std::time(nullptr);
@@ -157,7 +138,7 @@ TEST_F(RunTest, FailuresBeforeTheLogIsOpen) {
     dir.write("TARNWICK.CFG", c.config);
     const Ran ran = run({"-M"});
     EXPECT_EQ(ran.status, 1) << c.what;
-    EXPECT_EQ(masked_address(ran.out), banner() + untrapped(c.message)) << c.what;
+    EXPECT_EQ(masked_address(ran.out), stream_banner() + untrapped(c.message)) << c.what;
     EXPECT_FALSE(dir.exists("TARNWICK.LOG")) << c.what;
   }
 }
