@@ -265,32 +265,51 @@ TEST(Hostile, BinaryGarbage) {
   // Whatever the bytes, the run ends with its End line or with a report, and no file but
   // the log and the index is written.
   std::uint32_t seed = 12345;
-  auto garbage = [&](std::size_t n, bool marks) {
+  struct Kind {
+    bool marks;      // end-of-file marks left in, so that a file may end early
+    bool line_ends;  // carriage returns and line feeds left in; without them lines overflow
+  };
+  auto garbage = [&](std::size_t n, Kind kind) {
     std::string bytes(n, '\0');
     for (char& c : bytes) {
       seed = seed * 1664525u + 1013904223u;
       c = static_cast<char>(seed >> 24);
-      if (!marks && c == '\x1a') c = 'x';  // so that the garbage is read to its end
+      if (!kind.marks && c == '\x1a') c = 'x';
+      if (!kind.line_ends && (c == '\r' || c == '\n')) c = 'x';
     }
     return bytes;
   };
-  for (int round = 0; round < 4; ++round) {
+  const Kind kinds[] = {{true, true}, {false, true}, {false, false}};
+  for (int round = 0; round < 6; ++round) {
     SCOPED_TRACE(round);
     Board board;
-    const bool marks = round < 2;
-    board.dir.write("a/Files.bbs", garbage(300000, marks));
-    board.dir.write("up/Files.bbs", garbage(2000, marks));
-    board.dir.write("dupes.idx", garbage(100000, marks));
-    board.dir.write("board.log", garbage(300000, marks));
+    const Kind kind = kinds[round / 2];
+    board.dir.write("a/Files.bbs", garbage(300000, kind));
+    board.dir.write("up/Files.bbs", garbage(2000, kind));
+    board.dir.write("dupes.idx", garbage(100000, kind));
+    board.dir.write("board.log", garbage(300000, kind));
     const Ran ran = board.run(round % 2 == 0 ? "-M" : "-C");
     const std::string log = board.section();
     EXPECT_TRUE(log.starts_with("<stamp>Begin ACT.LOG\r\n")) << log;
     EXPECT_TRUE(log.ends_with("\r\n"));
-    const bool ended = log.ends_with("<stamp>End ACT.LOG\r\n\r\n");
+    const std::string end = "<stamp>End ACT.LOG\r\n\r\n";
+    const bool ended = log.ends_with(end);
     const bool reported =
         ran.out.find(" in line No line number in module TARNWICK at address ") != std::string::npos;
     EXPECT_TRUE(ended != reported) << ran.out;
-    EXPECT_EQ(ran.status, ended && ran.status == 0 ? 0 : 1);
+    // The status follows from how the section ends: the trap's line before the End line,
+    // or a report, is a failed run; an End line after anything else closes a finished scan.
+    bool failed = reported;
+    if (ended) {
+      const std::string_view rest = std::string_view(log).substr(0, log.size() - end.size());
+      const std::size_t before = rest.rfind("\r\n", rest.size() - 3);
+      const std::string_view closing = before == rest.npos ? rest : rest.substr(before + 2);
+      failed = closing.starts_with("<stamp>* Unknown Runtime Error ") ||
+               closing.starts_with("<stamp>*Error - Upload Files.bbs exceeds 200 entries");
+    }
+    EXPECT_EQ(ran.status, failed ? 1 : 0)
+        << "the log ends:\n"
+        << log.substr(log.size() - std::min<std::size_t>(log.size(), 200));
     EXPECT_EQ(board.written(), std::vector<std::string>{});
   }
 }
