@@ -86,28 +86,41 @@ TEST_F(RunTest, SectionsFollowOneAnother) {
   EXPECT_EQ(dir.read("dupes.idx"), crlf({"OLD.ZIP"}));  // -C never writes the index
 }
 
+// True when the local clock shows `shown` at some point of time from `from` to `to`. The
+// hour repeated when summer time ends is shown at two points; both are tried.
+bool shown_between(const std::tm& shown, std::time_t from, std::time_t to) {
+  for (const int summer : {0, 1}) {
+    std::tm t = shown;
+    t.tm_isdst = summer;
+    // mktime normalises 24:00:00 to the next day's midnight, which is the point it shows.
+    const std::time_t point = std::mktime(&t);
+    if (point != -1 && t.tm_isdst == summer && point >= from && point <= to) return true;
+  }
+  return false;
+}
+
 TEST_F(RunTest, StampFormat) {
   config(testing::kBoardSettings);
   dir.write("upload/Files.bbs", "");
   dir.write("dupes.idx", "");
   const std::time_t before = std::time(nullptr);
   EXPECT_EQ(run({"-C"}).status, 0);
+  const std::time_t after = std::time(nullptr);
   const std::string text = dir.read("TARNWICK.LOG");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(
       text, m, std::regex(R"(^(\d\d)-(\d\d)-(\d{4}) (\d\d):(\d\d):(\d\d): Begin )")));
-  std::tm local{};
-  const std::time_t now = std::time(nullptr);
-  localtime_r(&before, &local);
-  char expected_date[16];
-  std::strftime(expected_date, sizeof expected_date, "%m-%d-%Y", &local);
-  EXPECT_EQ(text.substr(0, 10), expected_date);
-  const int seconds = std::stoi(m[4]) * 3600 + std::stoi(m[5]) * 60 + std::stoi(m[6]);
-  const int lo = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-  localtime_r(&now, &local);
-  const int hi = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + 1;
-  EXPECT_GE(seconds, lo);
-  EXPECT_LE(seconds, hi);
+  std::tm shown{};
+  shown.tm_mon = std::stoi(m[1]) - 1;
+  shown.tm_mday = std::stoi(m[2]);
+  shown.tm_year = std::stoi(m[3]) - 1900;
+  shown.tm_hour = std::stoi(m[4]);
+  shown.tm_min = std::stoi(m[5]);
+  shown.tm_sec = std::stoi(m[6]);
+  // The stamp is rounded to the nearest second: up to a second past the last reading.
+  EXPECT_TRUE(shown_between(shown, before, after + 1))
+      << text.substr(0, 19) << " is no time from " << before << " to " << after + 1
+      << " (seconds since the epoch)";
 }
 
 TEST_F(RunTest, FailuresBeforeTheLogIsOpen) {
