@@ -126,4 +126,7 @@ std::string report_line(std::string_view message, std::string_view address);
 /// 2 opening the activity log, 3 building the index, 4 reading the uploads, 5 the scan.
 std::string report(std::string_view message, int step);
 
+/// The prompt after the report when the run has a keyboard.
+inline constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
+
 }  // namespace tarnwick::testing

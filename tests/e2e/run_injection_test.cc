@@ -4,6 +4,9 @@
 // sections kept, and no file written but the activity log and the index.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -303,6 +306,30 @@ TEST(RunInjected, EveryFailureEndsTheRunAsItShould) {
     }
     EXPECT_EQ(after, before) << "no other file written";
   }
+}
+
+// With a keyboard the report is followed by the key prompt. The console is a stream here
+// so that the prompt's bytes can be compared; standard input is no terminal, so the wait
+// for the key ends at once.
+TEST(RunInjected, ReportThenTheKeyPrompt) {
+  ScratchDir dir;
+  write_board(dir);
+  const InjectionPlan plan{{injection(InjectionKind::fail_read, "TARNWICK.CFG", 0, EIO)}};
+  tarnwick::Run run;
+  run.files.injections = &plan;
+  run.console.output = ConsoleOutput::stream;
+  run.keyboard = true;
+  run.input_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(run.input_fd, 0);
+  const std::string cwd = fs::current_path().string();
+  fs::current_path(dir.root);
+  const int status = run_program(run, " -M");
+  fs::current_path(cwd);
+  ::close(run.input_fd);
+  EXPECT_EQ(status, kExitFailed);
+  EXPECT_EQ(run.console.pending, testing::stream_banner() + "\r\n" +
+                                     report("Path/File access error", 1) + "\r\n\r\n" +
+                                     std::string(testing::kKeyPrompt) + "\r\n");
 }
 
 }  // namespace
