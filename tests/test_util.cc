@@ -1,11 +1,17 @@
 // Scratch directories, running the built program, the small boards and the fixed texts.
 #include "test_util.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <psapi.h>  // after windows.h, whose types it uses
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,17 +21,37 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace tarnwick::testing {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+// Windows has no mkdtemp: a name made of the process id and a count is tried until one is
+// new, which create_directory alone tells.
+ScratchDir::ScratchDir() {
+  static unsigned count = 0;
+  for (int tries = 0; tries < 1000; ++tries) {
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("tarnwick-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(count++));
+    if (fs::create_directory(dir)) {
+      root = dir.string();
+      return;
+    }
+  }
+  throw std::runtime_error("no scratch folder could be made");
+}
+#else
 ScratchDir::ScratchDir() {
   std::string pattern = (fs::temp_directory_path() / "tarnwick-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   root = pattern;
 }
+#endif
 
 ScratchDir::~ScratchDir() {
   std::error_code ignored;
@@ -76,8 +102,100 @@ std::map<std::string, std::string> snapshot(const ScratchDir& dir, std::uintmax_
   return files;
 }
 
-pid_t spawn_tarnwick(const std::string& dir, const std::vector<std::string>& arguments,
-                     const std::string& out) {
+#ifdef _WIN32
+namespace {
+
+std::wstring wide(std::string_view text) {
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), w.data(), n);
+  return w;
+}
+
+// One argument as CommandLineToArgvW and the C runtime take it apart again.
+std::wstring quoted(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+  std::wstring q = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    q.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    q += c;
+  }
+  q.append(2 * backslashes, L'\\');
+  return q + L"\"";
+}
+
+}  // namespace
+
+Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& arguments,
+                       const std::string& out) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                OPEN_EXISTING, 0, nullptr);
+  const HANDLE to = CreateFileW(wide(out).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE err = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inherit, OPEN_EXISTING, 0, nullptr);
+  Process started = nullptr;
+  if (in != INVALID_HANDLE_VALUE && to != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE) {
+    const std::wstring program = wide(TARNWICK_BINARY);
+    std::wstring command = quoted(program);
+    for (const std::string& a : arguments)
+      command += L" " + quoted(wide(a));
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = in;
+    start.hStdOutput = to;
+    start.hStdError = err;
+    PROCESS_INFORMATION process{};
+    // No console of its own: output to a file is the stream, as on Linux.
+    if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                       nullptr, wide(dir).c_str(), &start, &process)) {
+      CloseHandle(process.hThread);
+      started = process.hProcess;
+    }
+  }
+  for (const HANDLE h : {in, to, err})
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  return started;
+}
+
+Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& arguments) {
+  static unsigned count = 0;
+  const std::string out_file =
+      (fs::temp_directory_path() /
+       ("tarnwick-out-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(count++)))
+          .string();
+  const Process process = spawn_tarnwick(dir, arguments, out_file);
+  if (process == nullptr) throw std::runtime_error("cannot start " TARNWICK_BINARY);
+  Ran ran;
+  WaitForSingleObject(process, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process, &status);
+  ran.status = static_cast<int>(status);
+  PROCESS_MEMORY_COUNTERS memory{};
+  if (GetProcessMemoryInfo(process, &memory, sizeof memory)) {
+    ran.peak_kib = static_cast<long>(memory.PeakWorkingSetSize / 1024);
+  }
+  CloseHandle(process);
+  std::ifstream in(out_file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  in.close();
+  ran.out = bytes.str();
+  fs::remove(out_file);
+  return ran;
+}
+#else
+Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& arguments,
+                       const std::string& out) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -119,6 +237,7 @@ Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& argumen
   fs::remove(out_file);
   return ran;
 }
+#endif
 
 std::string mask_stamps(std::string_view text) {
   static const std::regex stamp(R"(\d\d-\d\d-\d\d\d\d \d\d:\d\d:\d\d: )");

@@ -48,11 +48,17 @@ struct Ran {
   long peak_kib = 0;  ///< the most memory the run held at once, in KiB
 };
 
-/// Starts the built tarnwick in `dir` with `arguments`, standard input from /dev/null and
-/// standard output to the file `out` (created or emptied). The process id, or -1 when it
-/// could not be started; the caller waits for it.
-pid_t spawn_tarnwick(const std::string& dir, const std::vector<std::string>& arguments,
-                     const std::string& out);
+#ifdef _WIN32
+using Process = void*;  ///< a process HANDLE, nullptr when none was started
+#else
+using Process = pid_t;  ///< a process id, -1 when none was started
+#endif
+
+/// Starts the built tarnwick in `dir` with `arguments`, standard input from /dev/null (NUL
+/// on Windows) and standard output to the file `out` (created or emptied). The caller
+/// waits for the process (and on Windows closes its handle).
+Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& arguments,
+                       const std::string& out);
 
 /// Runs the built tarnwick as spawn_tarnwick does, waits for its end and takes what it
 /// wrote to standard output.
