@@ -6,6 +6,8 @@
 // Windows matches names without regard to case itself, so a path is the name as written.
 #include <windows.h>
 
+#include <io.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -445,7 +447,17 @@ void die_by_signal(int signal) {
 }
 
 HANDLE standard_handle(int fd) {
-  return GetStdHandle(fd == 0 ? STD_INPUT_HANDLE : fd == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  switch (fd) {
+    case 0:
+      return GetStdHandle(STD_INPUT_HANDLE);
+    case 1:
+      return GetStdHandle(STD_OUTPUT_HANDLE);
+    case 2:
+      return GetStdHandle(STD_ERROR_HANDLE);
+    default:
+      // Any other descriptor is the C runtime's, opened by a caller.
+      return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  }
 }
 
 long write_standard(int fd, const char* data, std::size_t n) {

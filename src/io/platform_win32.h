@@ -7,7 +7,8 @@
 
 namespace tarnwick {
 
-/// The Windows handle of standard input (0), output (1) or error (2).
+/// The Windows handle of standard input (0), output (1), error (2) or another descriptor
+/// of the C runtime.
 HANDLE standard_handle(int fd);
 
 /// `path` in UTF-16 through the OEM code page, as the system is given it: a path too long
