@@ -5,8 +5,15 @@
 // should, within bounded memory, and writes no file but the activity log and the index.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <psapi.h>  // after windows.h, whose types it uses
+#include <winioctl.h>
+#else
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform_skip.h"
 #include "test_util.h"
 
 namespace tarnwick {
@@ -43,9 +51,15 @@ constexpr bool kSanitized = false;
 constexpr long kMemoryBoundKib = 24 * 1024;
 
 long own_peak_kib() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS memory{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+  return static_cast<long>(memory.PeakWorkingSetSize / 1024);
+#else
   rusage self{};
   ::getrusage(RUSAGE_SELF, &self);
   return self.ru_maxrss;
+#endif
 }
 
 // The run held no more memory than the bound. A spawned program's peak counts its
@@ -348,6 +362,12 @@ TEST(Hostile, HundredAreasOnOneListing) {
 // a hole costs next to nothing; on a disk it fills the page cache with zeros first.
 struct SparseDir {
   std::string root;
+#ifdef _WIN32
+  SparseDir() {
+    root = owned.root;
+  }
+  ScratchDir owned;  // Windows marks the files themselves sparse, wherever they are
+#else
   SparseDir() {
     std::string pattern =
         (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
@@ -358,6 +378,7 @@ struct SparseDir {
     std::error_code ignored;
     if (!root.empty()) fs::remove_all(root, ignored);
   }
+#endif
 };
 
 TEST(Hostile, BoardLogOfGigabytes) {
@@ -367,7 +388,20 @@ TEST(Hostile, BoardLogOfGigabytes) {
   ASSERT_FALSE(sparse.root.empty());
   const std::string path = sparse.root + "/board.log";
   std::ofstream(path, std::ios::binary) << "Jane uploaded FOO.ARJ first\r\n";
+#ifdef _WIN32
+  {
+    // Without the sparse mark, NTFS would write zeros up to the end when text is added.
+    const HANDLE h = CreateFileW(fs::path(path).wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &done, nullptr);
+    CloseHandle(h);
+  }
+  fs::resize_file(path, std::uintmax_t{4} << 30);
+#else
   ASSERT_EQ(::truncate(path.c_str(), off_t{4} << 30), 0);
+#endif
   const std::string last = "\r\nBob fetched FOO.ARJ last\r\n";
   std::ofstream(path, std::ios::binary | std::ios::app) << last;
   Board board;
@@ -423,6 +457,7 @@ TEST(Hostile, NameInEveryLineOfTheBoardLog) {
 }
 
 TEST(RealConditions, DiskFull) {
+  SKIP_ON_WINDOWS("Windows has no device that is always full, as /dev/full is");
   run_cases({
       {"activity log on a full disk: the report once the log is closed",
        [](Board& b) {
@@ -473,8 +508,8 @@ TEST(RealConditions, DirectoryWhereAFileShouldBe) {
        folder("a/Files.bbs"),
        "-M",
        0,
-       {"Begin ACT.LOG", "*Can't find A/Files.bbs Continuing..", "Processed Upload Area UP/Files.bbs",
-        "End ACT.LOG", ""},
+       {"Begin ACT.LOG", "*Can't find A/Files.bbs Continuing..",
+        "Processed Upload Area UP/Files.bbs", "End ACT.LOG", ""},
        ""},
       {"upload listing: as if missing",
        folder("up/Files.bbs"),
@@ -501,6 +536,7 @@ TEST(RealConditions, DirectoryWhereAFileShouldBe) {
 }
 
 TEST(RealConditions, ReadErrorInTheBoardLog) {
+  SKIP_ON_WINDOWS("Windows has no file that opens and then fails every read, as /proc/self/mem");
   // Reading a process's own memory at offset 0, which nothing maps, fails with an I/O error.
   run_cases({{"board log unreadable",
               [](Board& b) {
