@@ -75,7 +75,8 @@ int check_phase(Run& run) {
   }
 
   run.step = RunStep::scan;
-  switch (scan_duplicates(run.files, run.log, run.uploads, s.file_index, s.max_log)) {
+  const ScanOptions options{s.show_where, s.file_areas, s.ignored_names};
+  switch (scan_duplicates(run.files, run.log, run.uploads, s.file_index, s.max_log, options)) {
     case ScanEnd::index_missing:
       return end_section(run, {"*Index ", s.file_index, " not found - Tarnwick terminated"},
                          kExitFailed);
