@@ -130,12 +130,12 @@ TEST(NameFinderTest, AgreesOnRandomNamesAndLines) {
 // results stay those of the plain search.
 TEST(NameFinderTest, HeadsShortenToFitTheBudget) {
   std::mt19937 random(20261223);
-  auto names_of = [&](std::size_t count, int lowest_byte) {
+  auto names_of = [&](std::size_t count, unsigned lowest_byte) {
     Names names(count);
     for (std::string& name : names) {
       name.resize(4 + random() % 17);
       for (char& ch : name)
-        ch = static_cast<char>(lowest_byte + static_cast<int>(random() % (256 - lowest_byte)));
+        ch = static_cast<char>(lowest_byte + random() % (256 - lowest_byte));
     }
     return names;
   };
@@ -144,10 +144,10 @@ TEST(NameFinderTest, HeadsShortenToFitTheBudget) {
     Names names;
     std::size_t head;  // 0: shorter than kNameHead
   } cases[] = {
-      {"200 names of every byte value", names_of(200, 1), kNameHead},
-      {"500 names of every byte value", names_of(500, 1), kNameHead},
-      {"10,000 names of every byte value", names_of(10000, 1), 0},
-      {"10,000 names of the printable bytes", names_of(10000, 33), 0},
+      {"200 names of every byte value", names_of(200, 1u), kNameHead},
+      {"500 names of every byte value", names_of(500, 1u), kNameHead},
+      {"10,000 names of every byte value", names_of(10000, 1u), 0},
+      {"10,000 names of the printable bytes", names_of(10000, 33u), 0},
   };
   for (const Case& c : cases) {
     NameFinder finder = finder_for(c.names);
