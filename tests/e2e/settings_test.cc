@@ -2,7 +2,11 @@
 // over small boards in a scratch folder, each run's activity log and screen written out.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -312,6 +316,47 @@ TEST(Settings, MaxUploads) {
                 1,
                 {"*Error - Upload Files.bbs exceeds " + std::to_string(c.capacity) + " entries"}});
   }
+}
+
+// The Z-Node 3 board of the shared real data, with TCJ25.ZIP uploaded: its 216 uploads
+// need MAX_UPLOADS, each of its listings lists its own FILES.PCB, and TCJ lists TCJ25 twice.
+TEST(Settings, RealBoardWithAllThree) {
+  const std::filesystem::path board =
+      std::filesystem::path(TARNWICK_SOURCE_DIR).parent_path() / "shared" / "realdata" / "znode3";
+  auto real = [&](const char* name) {
+    std::ifstream in(board / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  };
+  if (real("UPLOADS/FILES.BBS").empty()) GTEST_SKIP() << "no real data at " << board;
+  ScratchDir dir;
+  for (const char* name :
+       {"FILES.BBS", "LATEST/FILES.BBS", "TCJ/FILES.BBS", "Z3NEW/FILES.BBS", "Z3UTIL/FILES.BBS"})
+    dir.write(name, real(name));
+  dir.write("UPLOADS/FILES.BBS", real("UPLOADS/FILES.BBS") + "TCJ25.ZIP    issue 25\r\n");
+  dir.write("board.log", "");
+  const Lines config = {"FILE_AREA ",           "FILE_AREA LATEST\\",   "FILE_AREA TCJ\\",
+                        "FILE_AREA Z3NEW\\",    "FILE_AREA Z3UTIL\\",   "UPLOAD_AREA UPLOADS\\",
+                        "FILE_INDEX dupes.idx", "DUP_LOG tarnwick.log", "MAX_LOG board.log"};
+  dir.write("TARNWICK.CFG", crlf(config));
+  EXPECT_EQ(run_tarnwick(dir.root, {"-M"}).status, 1);
+  EXPECT_NE(dir.read("TARNWICK.LOG").find("*Error - Upload Files.bbs exceeds 200 entries"),
+            std::string::npos);
+  std::remove(dir.path("TARNWICK.LOG").c_str());
+  Lines with_settings = config;
+  with_settings.insert(with_settings.end(),
+                       {"MAX_UPLOADS 300", "IGNORE_NAME FILES.BBS", "SHOW_WHERE YES"});
+  dir.write("TARNWICK.CFG", crlf(with_settings));
+  EXPECT_EQ(run_tarnwick(dir.root, {"-C"}).status, 0);
+  EXPECT_EQ(mask_stamps(dir.read("TARNWICK.LOG")),
+            section({"Processed Upload Area UPLOADS\\Files.bbs", "Duplicate Upload = ZF11",
+                     "  Listed as ZF11.LBR in LATEST\\Files.bbs", "Duplicate Upload = ZF11SRC",
+                     "  Listed as ZF11SRC.LBR in LATEST\\Files.bbs", "Duplicate Upload = TCJ25",
+                     "  Listed as TCJ25.MAG in TCJ\\Files.bbs", "Duplicate Upload = TCJ25",
+                     "  Listed as TCJ25.WZ in TCJ\\Files.bbs", "Duplicate Upload = ZDE16",
+                     "  Listed as ZDE16.LBR in Z3NEW\\Files.bbs"},
+                    true));
 }
 
 }  // namespace
