@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -24,31 +23,17 @@ using testing::ScratchDir;
 using Lines = std::vector<std::string>;
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-const Lines kConfig = {"FILE_AREA games\\",    "FILE_AREA utils\\",    "UPLOAD_AREA upload\\",
-                       "FILE_INDEX dupes.idx", "DUP_LOG tarnwick.log", "MAX_LOG board.log"};
+const Lines& kConfig = testing::kBoardSettings;
 
-// The activity log of one run: Begin, `lines`, and when `ended` the End line and the empty
-// line.
+// The activity log's new section and standard output; a run that did not end in order
+// ends with the untrapped report of the scan.
 std::string section(const Lines& lines, bool ended) {
-  Lines stamped = {"<stamp>Begin TARNWICK.LOG"};
-  for (const std::string& line : lines)
-    stamped.push_back("<stamp>" + line);
-  if (ended) {
-    stamped.push_back("<stamp>End TARNWICK.LOG");
-    stamped.push_back("");
-  }
-  return crlf(stamped);
+  return testing::board_section(lines, ended);
 }
-
-// Standard output of a run whose screen lines are the log's lines; a run that did not end
-// in order ends with the untrapped report.
 std::string screen(const Lines& lines, bool ended) {
-  std::string s = section(lines, ended);
-  if (ended) s.resize(s.size() - 2);
-  s = testing::stream_banner() + testing::stream_logging_header() + s;
-  if (!ended)
-    s += "\r\nIllegal function call in line No line number in module TARNWICK at address A\r\n";
-  return s;
+  if (ended) return testing::board_out(lines);
+  return testing::board_out(lines, false) + "\r\n" + testing::report("Illegal function call", 5) +
+         "\r\n";
 }
 
 // An upload listing of `entries` entry lines FILE1.ZIP, FILE2.ZIP and on, each followed by
@@ -80,9 +65,7 @@ void expect_row(const Row& row) {
   const Ran ran = run_tarnwick(dir.root, {row.mode});
   EXPECT_EQ(ran.status, row.status) << row.what;
   EXPECT_EQ(mask_stamps(dir.read("TARNWICK.LOG")), section(row.log, row.ended)) << row.what;
-  const std::string out =
-      std::regex_replace(mask_stamps(ran.out), std::regex("[0-9A-F]{4}:[0-9A-F]{4}"), "A");
-  EXPECT_EQ(out, screen(row.log, row.ended)) << row.what;
+  EXPECT_EQ(mask_stamps(ran.out), screen(row.log, row.ended)) << row.what;
 }
 
 // DOOM is listed twice in GAMES and once in UTILS, and uploaded twice (two reports for
