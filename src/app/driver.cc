@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <new>
+#include <string>
 
 #include "app/screens.h"
 #include "dupe/index_builder.h"
@@ -14,7 +15,10 @@
 namespace tarnwick {
 namespace {
 
-constexpr std::string_view kOverCapacity = "*Error - Upload Files.bbs exceeds 200 entries";
+// The capacity line is one piece, whatever the capacity.
+std::string over_capacity_line(int capacity) {
+  return "*Error - Upload Files.bbs exceeds " + std::to_string(capacity) + " entries";
+}
 
 // Every file closed; the run ends with `status`.
 int finish(Run& run, int status) {
@@ -59,19 +63,20 @@ int check_phase(Run& run) {
   const UploadSteps steps{[&run] { arm_fault_trap(run.trap); },
                           [&run] { disarm_fault_trap(run.trap); }};
   const Settings& s = run.settings;
-  switch (load_uploads(run.files, run.log, run.uploads, s.upload_area, steps)) {
+  switch (load_uploads(run.files, run.log, run.uploads, s.upload_area, s.max_uploads, steps)) {
     case UploadsEnd::listing_missing:
       return end_section(run,
                          {"*Upload ", s.upload_area, "Files.bbs not found - Tarnwick terminated"},
                          kExitFailed);
     case UploadsEnd::over_capacity:
-      return end_trapped(run, {kOverCapacity});
+      return end_trapped(run, {over_capacity_line(s.max_uploads)});
     case UploadsEnd::loaded:
       break;
   }
 
   run.step = RunStep::scan;
-  switch (scan_duplicates(run.files, run.log, run.uploads, s.file_index, s.max_log)) {
+  const ScanOptions options{s.show_where, s.file_areas, s.ignored_names};
+  switch (scan_duplicates(run.files, run.log, run.uploads, s.file_index, s.max_log, options)) {
     case ScanEnd::index_missing:
       return end_section(run, {"*Index ", s.file_index, " not found - Tarnwick terminated"},
                          kExitFailed);
