@@ -188,8 +188,14 @@ TEST_F(InjectionTest, OtherWriteErrorsKeepTheFileOpen) {
 }
 
 TEST_F(InjectionTest, CloseErrors) {
-  for (const auto& [error, code] : {std::pair{EIO, kPathFileAccessError},
-                                    std::pair{ENOSPC, kDiskFull}, std::pair{EDQUOT, kDiskFull}}) {
+  const std::vector<std::pair<int, ErrorCode>> cases = {
+      {EIO, kPathFileAccessError},
+      {ENOSPC, kDiskFull},
+#ifdef EDQUOT  // not among Windows' errno values
+      {EDQUOT, kDiskFull},
+#endif
+  };
+  for (const auto& [error, code] : cases) {
     arm({InjectionKind::fail_close, "log", 0, error, {}});
     const FileHandle h = open("log", OpenMode::writing);
     write_line(files, h, "all of it");

@@ -35,11 +35,18 @@ std::vector<std::string> names_in(const std::string& folder) {
   return names;
 }
 
+#ifdef _WIN32
+// Windows files carry attributes where POSIX ones carry permission bits.
+DWORD attributes_of(const std::string& path) {
+  return GetFileAttributesW(fs::path(path).wstring().c_str());
+}
+#else
 mode_t mode_of(const std::string& path) {
   struct stat st {};
   ::stat(path.c_str(), &st);
   return st.st_mode & 07777;
 }
+#endif
 
 struct ReplaceTest : ::testing::Test {
   ScratchDir dir;
@@ -59,7 +66,11 @@ struct ReplaceTest : ::testing::Test {
 
 TEST_F(ReplaceTest, CommittedFileTakesTheOldOnesPlace) {
   dir.write("index", "old\r\n");
+#ifdef _WIN32
+  SetFileAttributesW(fs::path(dir.path("index")).wstring().c_str(), FILE_ATTRIBUTE_HIDDEN);
+#else
   ::chmod(dir.path("index").c_str(), 0640);
+#endif
   const FileHandle h = open("index");
   write_line(files, h, "new");
   EXPECT_EQ(dir.read("index"), "old\r\n") << "the old file stays until the commit";
@@ -68,9 +79,16 @@ TEST_F(ReplaceTest, CommittedFileTakesTheOldOnesPlace) {
   EXPECT_FALSE(is_open(files, h));
   EXPECT_EQ(dir.read("index"), "new\r\n");
   EXPECT_EQ(names_in(dir.root), std::vector<std::string>{"index"});
+#ifdef _WIN32
+  EXPECT_NE(attributes_of(dir.path("index")) & FILE_ATTRIBUTE_HIDDEN, 0u)
+      << "a replaced file keeps its attributes";
+#else
   EXPECT_EQ(mode_of(dir.path("index")), 0640u) << "a replaced file keeps its permissions";
+#endif
 }
 
+// Windows has no umask: a new file there has no permission bits of its own.
+#ifndef _WIN32
 TEST_F(ReplaceTest, NewFileHasTheModeOfANewlyCreatedOne) {
   const mode_t mask = ::umask(022);
   ::umask(mask);
@@ -80,6 +98,7 @@ TEST_F(ReplaceTest, NewFileHasTheModeOfANewlyCreatedOne) {
   EXPECT_EQ(dir.read("index"), "x\r\n");
   EXPECT_EQ(mode_of(dir.path("index")), 0666u & ~mask);
 }
+#endif
 
 TEST_F(ReplaceTest, UncommittedFileLeavesTheOldOneAsItWas) {
   for (const bool existed : {true, false}) {
