@@ -41,22 +41,6 @@ HANDLE screen_buffer() {
 
 }  // namespace
 
-std::wstring native_path(const std::string& path) {
-  using ToDos = WCHAR*(CDECL*)(const char*);
-  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  const auto to_dos = kernel == nullptr ? nullptr
-                                        : reinterpret_cast<ToDos>(reinterpret_cast<void*>(
-                                              GetProcAddress(kernel, "wine_get_dos_file_name")));
-  if (to_dos != nullptr && !path.empty() && path[0] == '/') {
-    if (WCHAR* dos = to_dos(path.c_str())) {
-      std::wstring result(dos);
-      HeapFree(GetProcessHeap(), 0, dos);
-      return result;
-    }
-  }
-  return widened(path);
-}
-
 PseudoConsole::PseudoConsole(int r, int c) : rows(r), columns(c) {
   CreatePipe(&input_read_, &input_write_, nullptr, 0);
   CreatePipe(&output_read_, &output_write_, nullptr, 0);
@@ -93,9 +77,9 @@ PseudoConsole::~PseudoConsole() {
 bool PseudoConsole::start(const std::string& dir, const std::vector<std::string>& arguments) {
   if (console_ == nullptr) return false;
   dir_ = dir;
-  const std::wstring host = native_path(TARNWICK_CONSOLE_HOST);
+  const std::wstring host = widened(TARNWICK_CONSOLE_HOST);
   std::wstring command =
-      quoted(host) + L" " + quoted(native_path(dir)) + L" " + quoted(native_path(TARNWICK_BINARY));
+      quoted(host) + L" " + quoted(widened(dir)) + L" " + quoted(widened(TARNWICK_BINARY));
   for (const std::string& a : arguments)
     command += L" " + quoted(widened(a));
   SIZE_T size = 0;

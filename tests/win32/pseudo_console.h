@@ -63,8 +63,4 @@ class PseudoConsole {
   std::thread drain_;
 };
 
-/// `path`, a path of the build machine, as this process names it: under wine a POSIX path
-/// is turned into its drive form (Z:\...); anything else is kept.
-std::wstring native_path(const std::string& path);
-
 }  // namespace tarnwick::testing
