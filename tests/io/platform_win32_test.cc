@@ -54,7 +54,9 @@ TEST_F(Win32PlatformTest, PathsKeepTheirRootAndTakeBackslashes) {
   for (const Case& c : cases) {
     std::string path;
     EXPECT_EQ(resolve_path(c.name, path), c.code) << c.name;
-    if (c.code == 0) EXPECT_EQ(path, c.path) << c.name;
+    if (c.code == 0) {
+      EXPECT_EQ(path, c.path) << c.name;
+    }
   }
   std::string path;
   ASSERT_EQ(resolve_path(dir.path("GAMES/FILES.BBS"), path), 0);
