@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform_skip.h"
 #include "test_util.h"
 
 namespace tarnwick {
@@ -159,6 +160,7 @@ TEST_F(RunTest, FailuresBeforeTheLogIsOpen) {
 // The disk refuses the trap's own lines: the closing of the log fails, and that failure is
 // the one reported.
 TEST_F(RunTest, DiskFullUnderTheTrap) {
+  SKIP_ON_WINDOWS("Windows has no device that is always full, as /dev/full is");
   config({"DUP_LOG /dev/full", "FILE_INDEX nowhere\\x.idx"});
   const Ran ran = run({"-M"});
   EXPECT_EQ(ran.status, 1);
