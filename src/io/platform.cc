@@ -114,13 +114,25 @@ bool same_folded(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Path text compared as the system compares names: either separator the same, and on a
+// system blind to case, a to z in any case.
+bool same_path_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (is_separator(a[i]) && is_separator(b[i])) continue;
+    if (kCaseBlindNames ? fold(a[i]) != fold(b[i]) : a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 const Injection* injection_for(const InjectionPlan* plan, const std::string& path) {
   if (plan == nullptr) return nullptr;
   for (const Injection& injection : plan->injections) {
     const std::string& part = injection.file;
     if (part.empty() || part.size() > path.size()) continue;
     const std::size_t at = path.size() - part.size();
-    if (path.compare(at, part.size(), part) == 0 && (at == 0 || is_separator(path[at - 1]))) {
+    if (same_path_text(std::string_view(path).substr(at), part) &&
+        (at == 0 || is_separator(path[at - 1]))) {
       return &injection;
     }
   }

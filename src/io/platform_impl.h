@@ -25,6 +25,9 @@ std::size_t root_length(std::string_view name);
 /// True when a and b are equal without regard to the case of a to z.
 bool same_folded(std::string_view a, std::string_view b);
 
+/// True when the system matches names without regard to case (Windows).
+extern const bool kCaseBlindNames;
+
 /// True when something exists at `path` ("" is the current directory).
 bool entry_exists(const std::string& path);
 

@@ -21,6 +21,7 @@ namespace tarnwick {
 namespace platform_detail {
 
 const char kPathSeparator = '/';
+const bool kCaseBlindNames = false;
 
 std::size_t root_length(std::string_view name) {
   return !name.empty() && is_separator(name[0]) ? 1 : 0;

@@ -199,6 +199,7 @@ HANDLE open_handle(const std::wstring& path, DWORD access, DWORD disposition, DW
 namespace platform_detail {
 
 const char kPathSeparator = '\\';
+const bool kCaseBlindNames = true;
 
 std::size_t root_length(std::string_view name) {
   const auto drive_at = [&](std::size_t i) {
@@ -379,7 +380,13 @@ PathKind platform_path_kind(const std::string& path) {
        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
     return PathKind::other;
   }
-  return PathKind::plain_file;
+  // Devices (NUL, CON, COM1) may show the attributes of a file; their type tells.
+  const HANDLE h = open_handle(system_path(path), 0, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (h == INVALID_HANDLE_VALUE) return PathKind::other;
+  const DWORD type = GetFileType(h);
+  CloseHandle(h);
+  return type == FILE_TYPE_DISK ? PathKind::plain_file : PathKind::other;
 }
 
 int platform_probe_write(const std::string& path) {

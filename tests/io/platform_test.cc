@@ -14,6 +14,9 @@ namespace {
 
 using testing::ScratchDir;
 
+// The case matching of a case-sensitive file system; Windows matches names itself, and its
+// path rules are tried in platform_win32_test.cc.
+#ifndef _WIN32
 TEST(ResolvePath, FindsFilesWhateverTheirCase) {
   ScratchDir dir;
   dir.write("games/files.bbs", "x");
@@ -52,6 +55,8 @@ TEST(ResolvePath, CreatedFileKeepsItsFormedName) {
   EXPECT_EQ(dir.read("bbs/Dupe.Idx"), "x\r\n");
   EXPECT_FALSE(dir.exists("bbs/DUPE.IDX"));
 }
+
+#endif
 
 TEST(CheckFileName, NamingRules) {
   struct Case {

@@ -117,21 +117,31 @@ TEST_F(ReplaceTest, UncommittedFileLeavesTheOldOneAsItWas) {
 }
 
 TEST_F(ReplaceTest, WhatIsNoPlainFileIsWrittenInPlace) {
-  // A symbolic link stays a link, and the file it points to gets the text.
   dir.write("target", "old\r\n");
+#ifdef _WIN32
+  // Symbolic links need a privilege on Windows (and wine makes none); the device is NUL.
+  const std::vector<std::string> names = {"target"};
+  const char* const device = "NUL";
+#else
+  // A symbolic link stays a link, and the file it points to gets the text.
   fs::create_symlink(dir.path("target"), dir.path("link"));
-  FileHandle h = open("link");
-  write_line(files, h, "new");
-  commit_file(files, h);
+  FileHandle link = open("link");
+  write_line(files, link, "new");
+  commit_file(files, link);
   EXPECT_TRUE(fs::is_symlink(dir.path("link")));
   EXPECT_EQ(dir.read("target"), "new\r\n");
-  // A device: /dev/null takes the text, nothing is made beside it.
-  h = free_handle(files);
-  open_replacing(files, "/dev/null", h);
+  const std::vector<std::string> names = {"link", "target"};
+  const char* const device = "/dev/null";
+#endif
+  // A device takes the text, and nothing is made beside it.
+  const FileHandle h = free_handle(files);
+  open_replacing(files, device, h);
   write_line(files, h, "gone");
   commit_file(files, h);
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  EXPECT_EQ(names_in(dir.root), (std::vector<std::string>{"link", "target"}));
+#ifndef _WIN32
+  EXPECT_TRUE(fs::is_character_file(device));
+#endif
+  EXPECT_EQ(names_in(dir.root), names);
 }
 
 TEST_F(ReplaceTest, FailuresAreThoseOfTheFileItself) {
