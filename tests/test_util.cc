@@ -89,7 +89,8 @@ void ScratchDir::make_dir(std::string_view name) const {
 std::map<std::string, std::string> snapshot(const ScratchDir& dir, std::uintmax_t whole_up_to) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(dir.root)) {
-    const std::string name = fs::relative(e.path(), dir.root).string();
+    // With forward slashes on every system, as the tests name the files.
+    const std::string name = fs::relative(e.path(), dir.root).generic_string();
     if (!e.is_regular_file()) {
       files[name] = "(not a file)";
     } else if (e.file_size() > whole_up_to) {
