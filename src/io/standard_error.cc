@@ -49,6 +49,15 @@ bool same_terminal(int a, int b) {
 #endif
 }
 
+std::string shown_path(std::string_view path) {
+  const bool absolute = (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||
+                        (path.size() >= 2 && path[1] == ':');
+  if (path.empty() || absolute) return std::string(path);
+  const bool backslashes =
+      path.find('\\') != std::string_view::npos && path.find('/') == std::string_view::npos;
+  return (backslashes ? ".\\" : "./") + std::string(path);
+}
+
 bool write_all(int fd, std::string_view text) {
   while (!text.empty()) {
 #if defined(_WIN32)

@@ -17,6 +17,10 @@ int missing_folder_error();
 /// True when descriptors `a` and `b` are both terminals, and the same terminal.
 bool same_terminal(int a, int b);
 
+/// A path on disk as a diagnostic shows it: a relative one with "./" before it, so that it
+/// reads as taken from the current directory.
+std::string shown_path(std::string_view path);
+
 /// Writes all of `text` to `fd`, retrying short and interrupted writes; false when the
 /// descriptor refuses it.
 bool write_all(int fd, std::string_view text);

@@ -76,13 +76,14 @@ std::string comparable(std::string line) {
 }
 
 // The pane shows what the shell script `run.sh` runs: it waits for a file "go", notes the
-// terminal's mode, runs tarnwick (which writes its process id to "pid"), notes the mode
-// again and the exit status in "status", and then keeps the pane open.
+// terminal's mode, runs tarnwick (which writes its process id to "pid", and its standard
+// error to "stderr", so that the pane holds the screen alone), notes the mode again and
+// the exit status in "status", and then keeps the pane open.
 constexpr std::string_view kRunScript = R"(trap : INT
 while [ ! -e go ]; do sleep 0.02; done
 stty -a > mode_before_long
 stty -g > mode_before
-sh -c 'echo $$ > pid; exec "$@"' sh "$@"
+sh -c 'echo $$ > pid; exec "$@" 2> stderr' sh "$@"
 code=$?
 stty -g > mode_after
 echo $code > status.new && mv status.new status
