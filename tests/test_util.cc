@@ -62,15 +62,37 @@ void ScratchDir::make_dir(std::string_view name) const {
   fs::create_directories(path(name));
 }
 
+namespace {
+
+// A new empty file under the system's temporary folder.
+std::string temporary_file(const char* stem) {
+  std::string name = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  ::close(fd);
+  return name;
+}
+
+// The bytes of `name`, which is then removed.
+std::string take_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  fs::remove(name);
+  return bytes.str();
+}
+
+}  // namespace
+
 Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& arguments) {
-  std::string out_file = (fs::temp_directory_path() / "tarnwick-out-XXXXXX").string();
-  const int out_fd = ::mkstemp(out_file.data());
-  if (out_fd < 0) throw std::runtime_error("mkstemp failed");
-  ::close(out_fd);
+  const std::string out_file = temporary_file("tarnwick-out");
+  const std::string err_file = temporary_file("tarnwick-err");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   std::vector<char*> argv;
@@ -91,11 +113,8 @@ Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& argumen
   ::wait4(pid, &wstatus, 0, &usage);
   ran.peak_kib = usage.ru_maxrss;
   ran.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  std::ifstream in(out_file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  ran.out = bytes.str();
-  fs::remove(out_file);
+  ran.out = take_file(out_file);
+  ran.err = take_file(err_file);
   return ran;
 }
 

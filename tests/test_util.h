@@ -34,11 +34,12 @@ struct ScratchDir {
 struct Ran {
   int status = -1;    ///< exit status; 128 + n when ended by signal n
   std::string out;    ///< everything written to standard output
+  std::string err;    ///< everything written to standard error
   long peak_kib = 0;  ///< the most memory the run held at once, in KiB
 };
 
 /// Runs the built tarnwick in `dir` with `arguments`, standard input from /dev/null and
-/// standard output captured.
+/// standard output and standard error captured.
 Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& arguments);
 
 /// `text` with every stamp "MM-DD-YYYY HH:MM:SS: " replaced by "<stamp>".
