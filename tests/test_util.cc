@@ -1,8 +1,5 @@
-// Scratch directories and running the built program.
+// Scratch directories, running the built program, the small boards and the fixed texts.
 #include "test_util.h"
-
-#include "app/console.h"
-#include "app/screens.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +60,45 @@ void ScratchDir::make_dir(std::string_view name) const {
   fs::create_directories(path(name));
 }
 
+std::map<std::string, std::string> snapshot(const ScratchDir& dir, std::uintmax_t whole_up_to) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir.root)) {
+    const std::string name = fs::relative(e.path(), dir.root).string();
+    if (!e.is_regular_file()) {
+      files[name] = "(not a file)";
+    } else if (e.file_size() > whole_up_to) {
+      files[name] = std::to_string(e.file_size()) + " bytes, changed " +
+                    std::to_string(e.last_write_time().time_since_epoch().count());
+    } else {
+      files[name] = dir.read(name);
+    }
+  }
+  return files;
+}
+
+pid_t spawn_tarnwick(const std::string& dir, const std::vector<std::string>& arguments,
+                     const std::string& out, const std::string& err) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!err.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::string program = TARNWICK_BINARY;
+  std::vector<std::string> copies = arguments;
+  std::vector<char*> argv = {program.data()};
+  for (std::string& a : copies)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // Signal dispositions are inherited: one the caller ignores stays ignored in the run.
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
 namespace {
 
 // A new empty file under the system's temporary folder.
@@ -87,27 +124,13 @@ std::string take_file(const std::string& name) {
 Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& arguments) {
   const std::string out_file = temporary_file("tarnwick-out");
   const std::string err_file = temporary_file("tarnwick-err");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<char*> argv;
-  std::string program = TARNWICK_BINARY;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = arguments;
-  for (std::string& a : copies)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  Ran ran;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-    throw std::runtime_error("cannot start " + program);
+  const pid_t pid = spawn_tarnwick(dir, arguments, out_file, err_file);
+  if (pid < 0) {
+    fs::remove(out_file);
+    fs::remove(err_file);
+    throw std::runtime_error("cannot start " TARNWICK_BINARY);
   }
-  posix_spawn_file_actions_destroy(&actions);
+  Ran ran;
   int wstatus = 0;
   struct rusage usage {};
   ::wait4(pid, &wstatus, 0, &usage);
@@ -140,18 +163,108 @@ std::string crlf(const std::vector<std::string>& lines) {
   return text;
 }
 
+const std::string kEarlier =
+    crlf({"11-30-2026 09:00:00: Begin ACT.LOG", "11-30-2026 09:00:01: End ACT.LOG", ""});
+
+void write_small_board(const ScratchDir& dir, int area_lines) {
+  std::vector<std::string> settings(static_cast<std::size_t>(area_lines), "FILE_AREA a/");
+  for (const char* line :
+       {"UPLOAD_AREA up/", "FILE_INDEX dupes.idx", "DUP_LOG act.log", "MAX_LOG board.log"}) {
+    settings.push_back(line);
+  }
+  dir.write("TARNWICK.CFG", crlf(settings));
+  dir.write("a/Files.bbs", crlf({"FOO.ZIP  Foo game", "BAR.ZIP  Bar tool"}));
+  dir.write("up/Files.bbs", crlf({"FOO.ARJ  new foo", "NEW.ZIP  new"}));
+  dir.write("board.log", crlf({"Jane uploaded FOO.ARJ today", "nothing here"}));
+  dir.write("dupes.idx", crlf({"FOO.ZIP"}));
+  dir.write("act.log", kEarlier);
+}
+
+const std::vector<std::string> kBoardSettings = {"FILE_AREA games\\",    "FILE_AREA utils\\",
+                                                 "UPLOAD_AREA upload\\", "FILE_INDEX dupes.idx",
+                                                 "DUP_LOG tarnwick.log", "MAX_LOG board.log"};
+
+std::string board_section(const std::vector<std::string>& lines, bool ended) {
+  std::vector<std::string> stamped = {"<stamp>Begin TARNWICK.LOG"};
+  for (const std::string& line : lines)
+    stamped.push_back("<stamp>" + line);
+  if (ended) {
+    stamped.push_back("<stamp>End TARNWICK.LOG");
+    stamped.push_back("");
+  }
+  return crlf(stamped);
+}
+
+std::string board_out(const std::vector<std::string>& lines, bool ended) {
+  std::string screen = board_section(lines, ended);
+  if (ended) screen.resize(screen.size() - 2);
+  return stream_banner() + stream_logging_header() + screen;
+}
+
+namespace {
+
+// Code page 437: the box's single lines and the lower half block.
+constexpr char kVertical = '\xb3';
+constexpr char kTopRight = '\xbf';
+constexpr char kBottomLeft = '\xc0';
+constexpr char kHorizontal = '\xc4';
+constexpr char kBottomRight = '\xd9';
+constexpr char kTopLeft = '\xda';
+constexpr char kLowerHalf = '\xdc';
+
+// The two rows of the usage note that tell where the configuration file must be; they
+// change when that rule does.
+const std::string kUsageWhereRows[] = {
+    std::string(19, ' ') + "file  must  reside in the  current  directory when",
+    std::string(19, ' ') + "you  run the program  (Tarnwick).  See  the sample",
+};
+
+}  // namespace
+
 std::string stream_banner() {
-  Console c;
-  c.output = ConsoleOutput::stream;
-  show_banner(c);
-  return c.pending;
+  // Each line centred: it starts in column 40 - (length div 2).
+  return crlf({
+      std::string(13, ' ') + "Duplicate File Upload Checker (Tarnwick) Version 1.00",
+      std::string(18, ' ') + "Copyright (C) 2026 the Tarnwick developers",
+      std::string(26, ' ') + "Free to use, copy and share",
+  });
+}
+
+std::string stream_usage() {
+  const std::string margin(11, ' ');
+  return crlf({
+      "Command Line Switches:",
+      // The cursor places the box's top; a stream has no cursor, so it starts in column 1.
+      kTopLeft + std::string(58, kHorizontal) + kTopRight,
+      margin + kVertical + "  -M    Make a new Index and check for duplicate uploads. " + kVertical,
+      margin + kVertical + "  -C    Check for duplicate uploads." + std::string(22, ' ') +
+          kVertical,
+      margin + kBottomLeft + std::string(58, kHorizontal) + kBottomRight,
+      "",
+      std::string(12, ' ') + "Note:  This Tarnwick program  requires  a text file named ",
+      std::string(19, ' ') + "Tarnwick.Cfg to supply mandatory parameters.  This",
+      kUsageWhereRows[0],
+      kUsageWhereRows[1],
+      std::string(19, ' ') + "Tarnwick.Cfg file supplied which contains comments",
+      std::string(19, ' ') + "to help you configure the file to your system.",
+  });
 }
 
 std::string stream_logging_header() {
-  Console c;
-  c.output = ConsoleOutput::stream;
-  show_logging_header(c);
-  return c.pending;
+  return crlf({"Program logging now on:", std::string(78, kLowerHalf)});
+}
+
+std::string stream_missing_config() {
+  return crlf({"Unable to locate Configuration File: TARNWICK.CFG", "Program terminated."});
+}
+
+std::string report_line(std::string_view message, std::string_view address) {
+  return std::string(message) + " in line No line number in module TARNWICK at address " +
+         std::string(address);
+}
+
+std::string report(std::string_view message, int step) {
+  return report_line(message, "1F3A:00" + std::to_string(step) + "0");
 }
 
 }  // namespace tarnwick::testing

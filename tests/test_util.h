@@ -1,7 +1,12 @@
-// Shared test helpers: a scratch directory for tests that use real files, and a way to
-// run the built tarnwick in one.
+// Shared test helpers: a scratch directory for tests that use real files, running the
+// built tarnwick in one, the small boards several tests set up, and the fixed texts the
+// program puts on a stream, written out as the user sees them.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +35,12 @@ struct ScratchDir {
   std::string root;
 };
 
+/// Every entry under the folder, by its path relative to the root: a regular file's
+/// bytes, or for one larger than `whole_up_to` bytes its size and time of change; any
+/// other entry as "(not a file)".
+std::map<std::string, std::string> snapshot(const ScratchDir& dir,
+                                            std::uintmax_t whole_up_to = UINTMAX_MAX);
+
 /// The outcome of one run of the built program.
 struct Ran {
   int status = -1;    ///< exit status; 128 + n when ended by signal n
@@ -38,8 +49,15 @@ struct Ran {
   long peak_kib = 0;  ///< the most memory the run held at once, in KiB
 };
 
-/// Runs the built tarnwick in `dir` with `arguments`, standard input from /dev/null and
-/// standard output and standard error captured.
+/// Starts the built tarnwick in `dir` with `arguments`, standard input from /dev/null and
+/// standard output to the file `out` (created or emptied). The process id, or -1 when it
+/// could not be started; the caller waits for it. Standard error goes to the file `err`
+/// when one is named, else where the caller's goes.
+pid_t spawn_tarnwick(const std::string& dir, const std::vector<std::string>& arguments,
+                     const std::string& out, const std::string& err = {});
+
+/// Runs the built tarnwick as spawn_tarnwick does, waits for its end and takes what it
+/// wrote to standard output and standard error.
 Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& arguments);
 
 /// `text` with every stamp "MM-DD-YYYY HH:MM:SS: " replaced by "<stamp>".
@@ -62,10 +80,55 @@ int error_of(Call&& call) {
   return 0;
 }
 
-/// The bytes the banner puts on a stream.
+// The small boards. -------------------------------------------------------------------
+
+/// An activity log that holds one earlier section, of ACT.LOG.
+extern const std::string kEarlier;
+
+/// A small board: one area a/ (FOO.ZIP and BAR.ZIP; the configuration names it
+/// `area_lines` times), uploads in up/ (FOO.ARJ, a duplicate of FOO, and NEW.ZIP), a
+/// board log that mentions FOO.ARJ, an index dupes.idx of FOO.ZIP from an earlier run and
+/// the activity log act.log holding kEarlier.
+void write_small_board(const ScratchDir& dir, int area_lines = 1);
+
+/// The configuration of the board the run and check tests build: areas games\ and
+/// utils\, uploads in upload\, the index dupes.idx, the activity log tarnwick.log and the
+/// board log board.log.
+extern const std::vector<std::string> kBoardSettings;
+
+/// What a run on that board adds to TARNWICK.LOG, stamps masked: the Begin line, `lines`
+/// stamped, and when `ended` the End line and the empty line that closes the section.
+std::string board_section(const std::vector<std::string>& lines, bool ended = true);
+
+/// Standard output of that run, stamps masked: the banner, the logging header and the
+/// screen copy of the section, which leaves out its closing empty line.
+std::string board_out(const std::vector<std::string>& lines, bool ended = true);
+
+// The fixed texts on a stream. ----------------------------------------------------------
+// A stream has no cursor: every line ends with CR LF and a line the cursor places starts
+// in column 1.
+
+/// The banner: title, copyright and notice, each centred.
 std::string stream_banner();
 
-/// The bytes the logging header puts on a stream.
+/// The usage screen that follows the banner when the command line selects no mode.
+std::string stream_usage();
+
+/// The header shown once the activity log is open.
 std::string stream_logging_header();
+
+/// What follows the banner when there is no configuration file.
+std::string stream_missing_config();
+
+/// The untrapped-failure report line of `message`, at the program address `address`
+/// (four hex digits, a colon, four hex digits).
+std::string report_line(std::string_view message, std::string_view address);
+
+/// The report line of a failure at the run's step `step`: 1 reading the configuration,
+/// 2 opening the activity log, 3 building the index, 4 reading the uploads, 5 the scan.
+std::string report(std::string_view message, int step);
+
+/// The prompt after the report when the run has a keyboard.
+inline constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
 
 }  // namespace tarnwick::testing

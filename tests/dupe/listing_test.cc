@@ -40,12 +40,17 @@ TEST(ListingFields, NameBaseNameAndKey) {
   }
 }
 
+// The key is what stands before the first dot, however many follow.
 TEST(IndexKey, EveryLineItsOwnKey) {
-  EXPECT_EQ(index_key("FOO.ARJ"), "FOO");
-  EXPECT_EQ(index_key("A.ZIP"), "A");
-  EXPECT_EQ(index_key("README"), "README");
-  EXPECT_EQ(index_key(""), "");
-  EXPECT_EQ(index_key(".ZIP"), "");
+  struct Case {
+    const char* line;
+    const char* key;
+  } cases[] = {
+      {"FOO.ARJ", "FOO"}, {"A.ZIP", "A"}, {"README", "README"},
+      {"", ""},           {".ZIP", ""},   {"FOO.TAR.GZ", "FOO"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(index_key(c.line), c.key) << c.line;
 }
 
 TEST(ListingPath, PrefixAsConfigured) {

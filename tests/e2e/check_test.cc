@@ -1,7 +1,6 @@
 // End to end: the index build and the duplicate check over small boards in a scratch folder.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,8 @@
 namespace tarnwick {
 namespace {
 
+using testing::board_out;
+using testing::board_section;
 using testing::crlf;
 using testing::mask_stamps;
 using testing::Ran;
@@ -18,14 +19,9 @@ using testing::run_tarnwick;
 using testing::ScratchDir;
 using Lines = std::vector<std::string>;
 
-std::string banner_and_header() {
-  return testing::stream_banner() + testing::stream_logging_header();
-}
-
 struct CheckTest : ::testing::Test {
   ScratchDir dir;
-  Lines config_lines = {"FILE_AREA games\\",    "FILE_AREA utils\\",    "UPLOAD_AREA upload\\",
-                        "FILE_INDEX dupes.idx", "DUP_LOG tarnwick.log", "MAX_LOG board.log"};
+  Lines config_lines = testing::kBoardSettings;
 
   Ran run(const std::string& mode) {
     dir.write("TARNWICK.CFG", crlf(config_lines));
@@ -34,28 +30,10 @@ struct CheckTest : ::testing::Test {
   std::string log() const { return mask_stamps(dir.read("TARNWICK.LOG")); }
   std::string index() const { return dir.read("DUPES.IDX"); }
 
-  // The activity log of one run: Begin, `lines`, and when `ended` the End line and the
-  // empty line.
-  static std::string section(const Lines& lines, bool ended = true) {
-    Lines stamped = {"<stamp>Begin TARNWICK.LOG"};
-    for (const std::string& line : lines)
-      stamped.push_back("<stamp>" + line);
-    if (ended) {
-      stamped.push_back("<stamp>End TARNWICK.LOG");
-      stamped.push_back("");
-    }
-    return crlf(stamped);
-  }
-  // Standard output of a run whose screen lines are the log's lines.
-  static std::string out(const Lines& lines, bool ended = true) {
-    std::string s = section(lines, ended);
-    if (ended) s.resize(s.size() - 2);
-    return banner_and_header() + s;
-  }
   void expect_run(const Ran& ran, int status, const Lines& lines, bool ended = true) {
     EXPECT_EQ(ran.status, status);
-    EXPECT_EQ(log(), section(lines, ended));
-    EXPECT_EQ(mask_stamps(ran.out), out(lines, ended));
+    EXPECT_EQ(log(), board_section(lines, ended));
+    EXPECT_EQ(mask_stamps(ran.out), board_out(lines, ended));
   }
 };
 
@@ -79,7 +57,7 @@ TEST_F(CheckTest, LongExcerptStartsItsOwnScreenRow) {
   const Ran ran = run("-C");
   const Lines lines = {"Processed Upload Area UPLOAD\\Files.bbs", "Duplicate Upload = FOO",
                        mention};
-  EXPECT_EQ(log(), section(lines));
+  EXPECT_EQ(log(), board_section(lines));
   // The stamp fills 21 columns; the 72-character excerpt does not fit beside it.
   const std::string screen = mask_stamps(ran.out);
   EXPECT_NE(screen.find("<stamp>\r\n" + mention + "\r\n<stamp>End "), std::string::npos) << screen;
@@ -178,7 +156,7 @@ TEST_F(CheckTest, MissingIndexWithALongPath) {
   const Ran ran = run("-C");
   EXPECT_EQ(ran.status, 1);
   const std::string message = "*Index " + path + " not found - Tarnwick terminated";
-  EXPECT_EQ(log(), section({"Processed Upload Area UPLOAD\\Files.bbs", message}));
+  EXPECT_EQ(log(), board_section({"Processed Upload Area UPLOAD\\Files.bbs", message}));
   EXPECT_NE(mask_stamps(ran.out).find("<stamp>*Index \r\n" + path +
                                       "\r\n not found - Tarnwick terminated\r\n<stamp>End "),
             std::string::npos)
@@ -251,11 +229,9 @@ TEST_F(CheckTest, EmptyUploadListingLeavesTheScanUntrapped) {
   const Ran ran = run("-C");
   EXPECT_EQ(ran.status, 1);
   const Lines lines = {"Processed Upload Area UPLOAD\\Files.bbs"};
-  EXPECT_EQ(log(), section(lines, false));
-  EXPECT_EQ(std::regex_replace(mask_stamps(ran.out), std::regex("[0-9A-F]{4}:[0-9A-F]{4}"), "A"),
-            out(lines, false) +
-                "\r\nIllegal function call in line No line number in module TARNWICK at "
-                "address A\r\n");
+  EXPECT_EQ(log(), board_section(lines, false));
+  EXPECT_EQ(mask_stamps(ran.out), board_out(lines, false) + "\r\n" +
+                                      testing::report("Illegal function call", 5) + "\r\n");
 }
 
 TEST_F(CheckTest, RepeatedUploadNamesAndSeveralIndexLines) {

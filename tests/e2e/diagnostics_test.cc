@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -320,6 +321,11 @@ const Row kRows[] = {
     {"Version", kConfig, {}, {"--version"}, 0, std::nullopt, "", ""},
     {"NoModeIsAMistake", kConfig, {}, {"-x"}, 2, std::nullopt, kUsage, ""},
 };
+
+// Rows are named by their names in the test's output.
+void PrintTo(const Row& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class Diagnostics : public ::testing::TestWithParam<Row> {};
 

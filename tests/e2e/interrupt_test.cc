@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,37 +26,18 @@
 
 #include "test_util.h"
 
-extern char** environ;
-
 namespace tarnwick {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::crlf;
+using testing::kEarlier;
 using testing::ScratchDir;
+using testing::spawn_tarnwick;
 using testing::starts_with_stamp;
-
-const std::string kEarlier =
-    crlf({"11-30-2026 09:00:00: Begin ACT.LOG", "11-30-2026 09:00:01: End ACT.LOG", ""});
 
 // Far more than any clean-up needs; a run that is still there after it has hung.
 constexpr auto kPrompt = 10s;
-
-// The built program, running in `dir` with standard output to `out`.
-pid_t start(const std::string& dir, const std::string& tail, const std::string& out) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::string program = TARNWICK_BINARY, argument = tail;
-  char* argv[] = {program.data(), argument.data(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
 
 // The wait status once the process has ended; -1 when it is still there after `limit`, in
 // which case it is killed.
@@ -163,16 +143,6 @@ std::string entry_lines(int from, int count) {
   return bytes;
 }
 
-void write_board(const ScratchDir& dir) {
-  dir.write("TARNWICK.CFG", crlf({"FILE_AREA a/", "UPLOAD_AREA up/", "FILE_INDEX dupes.idx",
-                                  "DUP_LOG act.log", "MAX_LOG board.log"}));
-  dir.write("a/Files.bbs", crlf({"FOO.ZIP  Foo game"}));
-  dir.write("up/Files.bbs", crlf({"FOO.ARJ  new foo"}));
-  dir.write("board.log", crlf({"Jane uploaded FOO.ARJ today"}));
-  dir.write("dupes.idx", crlf({"FOO.ZIP"}));
-  dir.write("act.log", kEarlier);
-}
-
 // The lines of `text`, which must end with a line end.
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -261,12 +231,12 @@ TEST(Interrupt, EveryLongPhaseEndsPromptlyByTheSignal) {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
       SCOPED_TRACE(std::string(phase.what) + ", " + ::strsignal(sig));
       ScratchDir dir;
-      write_board(dir);
+      testing::write_small_board(dir);
       std::unique_ptr<Fifo> fifo;
       phase.setup(dir, fifo);
       ASSERT_TRUE(!fifo || fifo->fd >= 0) << "no FIFO";
-      const pid_t pid =
-          start(dir.root, phase.tail, dir.path(phase.stdout_fifo ? "stdout" : "stdout.txt"));
+      const pid_t pid = spawn_tarnwick(dir.root, {phase.tail},
+                                       dir.path(phase.stdout_fifo ? "stdout" : "stdout.txt"));
       ASSERT_GT(pid, 0);
       const bool reached = phase.reach(pid, dir, fifo.get());
       EXPECT_TRUE(reached) << "the run ended before the phase";
@@ -291,7 +261,7 @@ TEST(Interrupt, EveryLongPhaseEndsPromptlyByTheSignal) {
       if (std::string(phase.tail) == "-M") {
         // The build did not end: the earlier index stays byte for byte, and nothing of the
         // new one is left beside it.
-        EXPECT_EQ(dir.read("dupes.idx"), crlf({"FOO.ZIP"}));
+        EXPECT_EQ(dir.read("dupes.idx"), testing::crlf({"FOO.ZIP"}));
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir.root))
           names.push_back(e.path().filename().string());
@@ -313,12 +283,12 @@ namespace {
 // ignored: the run goes on to its normal end.
 TEST(Interrupt, SignalIgnoredFromTheStartStaysIgnored) {
   ScratchDir dir;
-  write_board(dir);
+  testing::write_small_board(dir);
   fs::remove(dir.path("board.log"));
   Fifo fifo(dir.path("board.log"));
   ASSERT_GE(fifo.fd, 0);
   void (*before)(int) = std::signal(SIGHUP, SIG_IGN);
-  const pid_t pid = start(dir.root, "-C", dir.path("stdout"));
+  const pid_t pid = spawn_tarnwick(dir.root, {"-C"}, dir.path("stdout"));
   std::signal(SIGHUP, before);
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(fifo.feed(pid, "Jane uploaded FOO.ARJ"));

@@ -23,7 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::crlf;
+using testing::kEarlier;
 using testing::Ran;
+using testing::report;
 using testing::run_tarnwick;
 using testing::ScratchDir;
 using testing::starts_with_stamp;
@@ -39,14 +41,6 @@ constexpr bool kSanitized = false;
 // Far below what holding a 50 MB line, a gigabyte file or every excerpt of the board log
 // would take; the sanitizers' own bookkeeping is not held to it.
 constexpr long kMemoryBoundKib = 24 * 1024;
-
-const std::string kEarlier =
-    crlf({"11-30-2026 09:00:00: Begin ACT.LOG", "11-30-2026 09:00:01: End ACT.LOG", ""});
-
-std::string report(const std::string& message, int step) {
-  return message + " in line No line number in module TARNWICK at address 1F3A:00" +
-         std::to_string(step) + "0";
-}
 
 long own_peak_kib() {
   rusage self{};
@@ -78,22 +72,8 @@ std::string mask_line_stamps(std::string_view log) {
   return masked;
 }
 
-// Every file under the folder: its bytes, or for a big one its size and time of change.
-std::map<std::string, std::string> snapshot(const ScratchDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir.root)) {
-    const std::string name = fs::relative(e.path(), dir.root).string();
-    if (!e.is_regular_file()) {
-      files[name] = "(not a file)";
-    } else if (e.file_size() > (1u << 20)) {
-      files[name] = std::to_string(e.file_size()) + " bytes, changed " +
-                    std::to_string(e.last_write_time().time_since_epoch().count());
-    } else {
-      files[name] = dir.read(name);
-    }
-  }
-  return files;
-}
+// Files past this size are noted by their size and time of change, not read.
+constexpr std::uintmax_t kReadWholeUpTo = 1u << 20;
 
 // Writes `count` lines made by `line` to `name`, a block at a time.
 void write_lines(const ScratchDir& dir, const std::string& name, int count,
@@ -111,30 +91,17 @@ void write_lines(const ScratchDir& dir, const std::string& name, int count,
   out << block;
 }
 
-// A small board: one area, an upload area with FOO as a duplicate, a board log that
-// mentions it, an index from an earlier run and an activity log with an earlier section.
+// The small board, and what a run on it changed.
 struct Board {
   ScratchDir dir;
   std::map<std::string, std::string> before;
   long parent_peak_kib = 0;
 
-  explicit Board(int area_lines = 1) {
-    std::vector<std::string> settings(static_cast<std::size_t>(area_lines), "FILE_AREA a/");
-    for (const char* line :
-         {"UPLOAD_AREA up/", "FILE_INDEX dupes.idx", "DUP_LOG act.log", "MAX_LOG board.log"}) {
-      settings.push_back(line);
-    }
-    dir.write("TARNWICK.CFG", crlf(settings));
-    dir.write("a/Files.bbs", crlf({"FOO.ZIP  Foo game", "BAR.ZIP  Bar tool"}));
-    dir.write("up/Files.bbs", crlf({"FOO.ARJ  new foo", "NEW.ZIP  new"}));
-    dir.write("board.log", crlf({"Jane uploaded FOO.ARJ today", "nothing here"}));
-    dir.write("dupes.idx", crlf({"FOO.ZIP"}));
-    dir.write("act.log", kEarlier);
-  }
+  explicit Board(int area_lines = 1) { testing::write_small_board(dir, area_lines); }
 
   // Runs `tail`, first noting every file, so that `written` can tell what changed.
   Ran run(const std::string& tail) {
-    before = snapshot(dir);
+    before = testing::snapshot(dir, kReadWholeUpTo);
     parent_peak_kib = own_peak_kib();
     return run_tarnwick(dir.root, {tail});
   }
@@ -149,7 +116,7 @@ struct Board {
 
   // Files other than the activity log and the index that the run changed.
   std::vector<std::string> written() const {
-    std::map<std::string, std::string> after = snapshot(dir);
+    std::map<std::string, std::string> after = testing::snapshot(dir, kReadWholeUpTo);
     std::vector<std::string> changed;
     for (const auto& [name, bytes] : after) {
       if (name == "act.log" || name == "dupes.idx" || name == "DUPES.IDX") continue;
@@ -298,32 +265,51 @@ TEST(Hostile, BinaryGarbage) {
   // Whatever the bytes, the run ends with its End line or with a report, and no file but
   // the log and the index is written.
   std::uint32_t seed = 12345;
-  auto garbage = [&](std::size_t n, bool marks) {
+  struct Kind {
+    bool marks;      // end-of-file marks left in, so that a file may end early
+    bool line_ends;  // carriage returns and line feeds left in; without them lines overflow
+  };
+  auto garbage = [&](std::size_t n, Kind kind) {
     std::string bytes(n, '\0');
     for (char& c : bytes) {
       seed = seed * 1664525u + 1013904223u;
       c = static_cast<char>(seed >> 24);
-      if (!marks && c == '\x1a') c = 'x';  // so that the garbage is read to its end
+      if (!kind.marks && c == '\x1a') c = 'x';
+      if (!kind.line_ends && (c == '\r' || c == '\n')) c = 'x';
     }
     return bytes;
   };
-  for (int round = 0; round < 4; ++round) {
+  const Kind kinds[] = {{true, true}, {false, true}, {false, false}};
+  for (int round = 0; round < 6; ++round) {
     SCOPED_TRACE(round);
     Board board;
-    const bool marks = round < 2;
-    board.dir.write("a/Files.bbs", garbage(300000, marks));
-    board.dir.write("up/Files.bbs", garbage(2000, marks));
-    board.dir.write("dupes.idx", garbage(100000, marks));
-    board.dir.write("board.log", garbage(300000, marks));
+    const Kind kind = kinds[round / 2];
+    board.dir.write("a/Files.bbs", garbage(300000, kind));
+    board.dir.write("up/Files.bbs", garbage(2000, kind));
+    board.dir.write("dupes.idx", garbage(100000, kind));
+    board.dir.write("board.log", garbage(300000, kind));
     const Ran ran = board.run(round % 2 == 0 ? "-M" : "-C");
     const std::string log = board.section();
     EXPECT_TRUE(log.starts_with("<stamp>Begin ACT.LOG\r\n")) << log;
     EXPECT_TRUE(log.ends_with("\r\n"));
-    const bool ended = log.ends_with("<stamp>End ACT.LOG\r\n\r\n");
+    const std::string end = "<stamp>End ACT.LOG\r\n\r\n";
+    const bool ended = log.ends_with(end);
     const bool reported =
         ran.out.find(" in line No line number in module TARNWICK at address ") != std::string::npos;
     EXPECT_TRUE(ended != reported) << ran.out;
-    EXPECT_EQ(ran.status, ended && ran.status == 0 ? 0 : 1);
+    // The status follows from how the section ends: the trap's line before the End line,
+    // or a report, is a failed run; an End line after anything else closes a finished scan.
+    bool failed = reported;
+    if (ended) {
+      const std::string_view rest = std::string_view(log).substr(0, log.size() - end.size());
+      const std::size_t before = rest.rfind("\r\n", rest.size() - 3);
+      const std::string_view closing = before == rest.npos ? rest : rest.substr(before + 2);
+      failed = closing.starts_with("<stamp>* Unknown Runtime Error ") ||
+               closing.starts_with("<stamp>*Error - Upload Files.bbs exceeds 200 entries");
+    }
+    EXPECT_EQ(ran.status, failed ? 1 : 0)
+        << "the log ends:\n"
+        << log.substr(log.size() - std::min<std::size_t>(log.size(), 200));
     EXPECT_EQ(board.written(), std::vector<std::string>{});
   }
 }

@@ -4,6 +4,9 @@
 // sections kept, and no file written but the activity log and the index.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -19,11 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::crlf;
+using testing::kEarlier;
+using testing::report;
 using testing::ScratchDir;
+using testing::snapshot;
 
 constexpr const char* kStamp = "12-22-2026 10:00:00: ";
-const std::string kEarlier =
-    crlf({"11-30-2026 09:00:00: Begin ACT.LOG", "11-30-2026 09:00:01: End ACT.LOG", ""});
 
 // The lines of a section: each message stamped; the empty line that closes a section is not.
 std::vector<std::string> stamped(const std::vector<std::string>& messages) {
@@ -31,23 +35,6 @@ std::vector<std::string> stamped(const std::vector<std::string>& messages) {
   for (const std::string& m : messages)
     lines.push_back(m.empty() ? m : kStamp + m);
   return lines;
-}
-
-// The report of a failure the trap did not take, at the run's step `step`.
-std::string report(const std::string& message, int step) {
-  return message + " in line No line number in module TARNWICK at address 1F3A:00" +
-         std::to_string(step) + "0";
-}
-
-// Every regular file under `root` and its bytes.
-std::map<std::string, std::string> snapshot(const ScratchDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir.root)) {
-    if (!e.is_regular_file()) continue;
-    const std::string name = fs::relative(e.path(), dir.root).string();
-    files[name] = dir.read(name);
-  }
-  return files;
 }
 
 // Lines of a listing or index that fill more than one read block.
@@ -316,6 +303,30 @@ TEST(RunInjected, EveryFailureEndsTheRunAsItShould) {
     }
     EXPECT_EQ(after, before) << "no other file written";
   }
+}
+
+// With a keyboard the report is followed by the key prompt. The console is a stream here
+// so that the prompt's bytes can be compared; standard input is no terminal, so the wait
+// for the key ends at once.
+TEST(RunInjected, ReportThenTheKeyPrompt) {
+  ScratchDir dir;
+  write_board(dir);
+  const InjectionPlan plan{{injection(InjectionKind::fail_read, "TARNWICK.CFG", 0, EIO)}};
+  tarnwick::Run run;
+  run.files.injections = &plan;
+  run.console.output = ConsoleOutput::stream;
+  run.keyboard = true;
+  run.input_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(run.input_fd, 0);
+  const std::string cwd = fs::current_path().string();
+  fs::current_path(dir.root);
+  const int status = run_program(run, " -M");
+  fs::current_path(cwd);
+  ::close(run.input_fd);
+  EXPECT_EQ(status, kExitFailed);
+  EXPECT_EQ(run.console.pending, testing::stream_banner() + "\r\n" +
+                                     report("Path/File access error", 1) + "\r\n\r\n" +
+                                     std::string(testing::kKeyPrompt) + "\r\n");
 }
 
 }  // namespace

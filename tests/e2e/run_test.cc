@@ -8,26 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
-#include "app/screens.h"
 #include "test_util.h"
 
 namespace tarnwick {
 namespace {
 
+using testing::board_out;
+using testing::board_section;
 using testing::crlf;
 using testing::mask_stamps;
 using testing::Ran;
 using testing::run_tarnwick;
 using testing::ScratchDir;
+using testing::stream_banner;
 using Lines = std::vector<std::string>;
-
-std::string banner() {
-  return testing::stream_banner();
-}
-std::string header() {
-  return testing::stream_logging_header();
-}
 
 std::string masked_address(std::string text) {
   static const std::regex address(" at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
@@ -35,11 +29,8 @@ std::string masked_address(std::string text) {
 }
 
 std::string untrapped(const std::string& message) {
-  return "\r\n" + message + " in line No line number in module TARNWICK at address <addr>\r\n";
+  return "\r\n" + testing::report_line(message, "<addr>") + "\r\n";
 }
-
-const Lines kConfig = {"FILE_AREA games\\",    "FILE_AREA utils\\",    "UPLOAD_AREA upload\\",
-                       "FILE_INDEX dupes.idx", "DUP_LOG tarnwick.log", "MAX_LOG board.log"};
 
 struct RunTest : ::testing::Test {
   ScratchDir dir;
@@ -50,20 +41,8 @@ struct RunTest : ::testing::Test {
   }
   std::string log() const { return mask_stamps(dir.read("TARNWICK.LOG")); }
   // Output of a logging run: banner and header, then `body` with stamps masked.
-  static std::string logging_out(const std::string& body) { return banner() + header() + body; }
-  // The activity log's section for these stamped lines.
-  static std::string section(const Lines& lines) {
-    Lines stamped = {"<stamp>Begin TARNWICK.LOG"};
-    for (const std::string& line : lines)
-      stamped.push_back("<stamp>" + line);
-    stamped.push_back("<stamp>End TARNWICK.LOG");
-    stamped.push_back("");
-    return crlf(stamped);
-  }
-  // The screen copy of a section: the same lines without the closing empty one.
-  static std::string screen(const Lines& lines) {
-    const std::string s = section(lines);
-    return s.substr(0, s.size() - 2);
+  static std::string logging_out(const std::string& body) {
+    return stream_banner() + testing::stream_logging_header() + body;
   }
 };
 
@@ -72,11 +51,7 @@ TEST_F(RunTest, UsageScreenTouchesNothing) {
        {std::vector<std::string>{}, {"-M "}, {"-M", "x"}, {"/M"}, {"-MC"}, {"\t-M"}}) {
     const Ran ran = run(arguments);
     EXPECT_EQ(ran.status, 2);
-    Console c;
-    c.output = ConsoleOutput::stream;
-    show_banner(c);
-    show_help(c);
-    EXPECT_EQ(ran.out, c.pending);
+    EXPECT_EQ(ran.out, stream_banner() + testing::stream_usage());
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.root));
 }
@@ -84,14 +59,12 @@ TEST_F(RunTest, UsageScreenTouchesNothing) {
 TEST_F(RunTest, MissingConfiguration) {
   const Ran ran = run({"-C"});
   EXPECT_EQ(ran.status, 1);
-  EXPECT_EQ(
-      ran.out,
-      banner() + "Unable to locate Configuration File: TARNWICK.CFG\r\nProgram terminated.\r\n");
+  EXPECT_EQ(ran.out, stream_banner() + testing::stream_missing_config());
   EXPECT_TRUE(std::filesystem::is_empty(dir.root));
 }
 
 TEST_F(RunTest, ConfigurationNameInAnyCase) {
-  dir.write("tarnwick.cfg", crlf(kConfig));
+  dir.write("tarnwick.cfg", crlf(testing::kBoardSettings));
   dir.write("upload/files.bbs", crlf({"NEW.ZIP x"}));
   dir.write("dupes.idx", "");
   EXPECT_EQ(run({"-c"}).status, 0);
@@ -99,42 +72,55 @@ TEST_F(RunTest, ConfigurationNameInAnyCase) {
 }
 
 TEST_F(RunTest, SectionsFollowOneAnother) {
-  config(kConfig);
+  config(testing::kBoardSettings);
   dir.write("upload/Files.bbs", crlf({"NEW.ZIP a new file"}));
   dir.write("dupes.idx", crlf({"OLD.ZIP"}));
   dir.write("board.log", crlf({"nothing here"}));
   const Lines lines = {"Processed Upload Area UPLOAD\\Files.bbs"};
   Ran ran = run({" -c"});
   EXPECT_EQ(ran.status, 0);
-  EXPECT_EQ(mask_stamps(ran.out), logging_out(screen(lines)));
-  EXPECT_EQ(log(), section(lines));
+  EXPECT_EQ(mask_stamps(ran.out), board_out(lines));
+  EXPECT_EQ(log(), board_section(lines));
   ran = run({"-C"});
-  EXPECT_EQ(log(), section(lines) + section(lines));
+  EXPECT_EQ(log(), board_section(lines) + board_section(lines));
   EXPECT_EQ(dir.read("dupes.idx"), crlf({"OLD.ZIP"}));  // -C never writes the index
 }
 
+// True when the local clock shows `shown` at some point of time from `from` to `to`. The
+// hour repeated when summer time ends is shown at two points; both are tried.
+bool shown_between(const std::tm& shown, std::time_t from, std::time_t to) {
+  for (const int summer : {0, 1}) {
+    std::tm t = shown;
+    t.tm_isdst = summer;
+    // mktime normalises 24:00:00 to the next day's midnight, which is the point it shows.
+    const std::time_t point = std::mktime(&t);
+    if (point != -1 && t.tm_isdst == summer && point >= from && point <= to) return true;
+  }
+  return false;
+}
+
 TEST_F(RunTest, StampFormat) {
-  config(kConfig);
+  config(testing::kBoardSettings);
   dir.write("upload/Files.bbs", "");
   dir.write("dupes.idx", "");
   const std::time_t before = std::time(nullptr);
   EXPECT_EQ(run({"-C"}).status, 0);
+  const std::time_t after = std::time(nullptr);
   const std::string text = dir.read("TARNWICK.LOG");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(
       text, m, std::regex(R"(^(\d\d)-(\d\d)-(\d{4}) (\d\d):(\d\d):(\d\d): Begin )")));
-  std::tm local{};
-  const std::time_t now = std::time(nullptr);
-  localtime_r(&before, &local);
-  char expected_date[16];
-  std::strftime(expected_date, sizeof expected_date, "%m-%d-%Y", &local);
-  EXPECT_EQ(text.substr(0, 10), expected_date);
-  const int seconds = std::stoi(m[4]) * 3600 + std::stoi(m[5]) * 60 + std::stoi(m[6]);
-  const int lo = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-  localtime_r(&now, &local);
-  const int hi = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + 1;
-  EXPECT_GE(seconds, lo);
-  EXPECT_LE(seconds, hi);
+  std::tm shown{};
+  shown.tm_mon = std::stoi(m[1]) - 1;
+  shown.tm_mday = std::stoi(m[2]);
+  shown.tm_year = std::stoi(m[3]) - 1900;
+  shown.tm_hour = std::stoi(m[4]);
+  shown.tm_min = std::stoi(m[5]);
+  shown.tm_sec = std::stoi(m[6]);
+  // The stamp is rounded to the nearest second: up to a second past the last reading.
+  EXPECT_TRUE(shown_between(shown, before, after + 1))
+      << text.substr(0, 19) << " is no time from " << before << " to " << after + 1
+      << " (seconds since the epoch)";
 }
 
 TEST_F(RunTest, FailuresBeforeTheLogIsOpen) {
@@ -165,7 +151,7 @@ TEST_F(RunTest, FailuresBeforeTheLogIsOpen) {
     dir.write("TARNWICK.CFG", c.config);
     const Ran ran = run({"-M"});
     EXPECT_EQ(ran.status, 1) << c.what;
-    EXPECT_EQ(masked_address(ran.out), banner() + untrapped(c.message)) << c.what;
+    EXPECT_EQ(masked_address(ran.out), stream_banner() + untrapped(c.message)) << c.what;
     EXPECT_FALSE(dir.exists("TARNWICK.LOG")) << c.what;
   }
 }

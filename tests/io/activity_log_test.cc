@@ -62,18 +62,30 @@ struct LogTest : ::testing::Test {
   OpenFiles files;
   ActivityLog log;
   std::vector<std::string> shown;  // the screen copy, one entry per piece; "|" ends a line
+  // What the log held as each screen line began: on disk and still in the handle's buffer.
+  std::vector<std::string> logged_before_screen;
+  bool line_starts = true;
   int readings = 0;
 
   void SetUp() override {
     log.clock = [this] { return at(21, 4, 7, readings++ == 0 ? 0 : 60); };
     log.screen = [this](std::string_view piece, bool ends_line) {
-      // The file line is complete before the screen sees any of it.
-      EXPECT_TRUE(readings >= 2);
+      if (line_starts) logged_before_screen.push_back(logged());
+      line_starts = ends_line;
       shown.emplace_back(piece);
       if (ends_line) shown.emplace_back("|");
     };
     log.handle = free_handle(files);
     open_file(files, dir.path("ACTIVITY.LOG"), log.handle, OpenMode::appending);
+  }
+
+  std::string logged() const {
+    std::string bytes = dir.read("ACTIVITY.LOG");
+    if (is_open(files, log.handle)) {
+      const OpenFile& f = *files.slots[static_cast<std::size_t>(log.handle)];
+      bytes.append(f.buffer.get(), f.fill);
+    }
+    return bytes;
   }
 };
 
@@ -84,6 +96,9 @@ TEST_F(LogTest, FileFirstThenScreenWithItsOwnClock) {
   const std::vector<std::string> expected = {"03-15-1991",          " ",   "21:04:08", ": ",
                                              "Duplicate Upload = ", "FOO", "|"};
   EXPECT_EQ(shown, expected);
+  // The file line was complete, line end and all, before its screen copy began.
+  EXPECT_EQ(logged_before_screen,
+            std::vector<std::string>{"03-15-1991 21:04:07: Duplicate Upload = FOO\r\n"});
 }
 
 TEST_F(LogTest, SectionEndsWithAnEmptyLineAndClosesTheLog) {
@@ -96,6 +111,14 @@ TEST_F(LogTest, SectionEndsWithAnEmptyLineAndClosesTheLog) {
                            "<stamp>End C:\\BBS\\ACTIVITY.LOG", ""}));
   EXPECT_EQ(shown.back(), "|");  // the empty line goes to the file only
   EXPECT_EQ(shown[shown.size() - 2], "C:\\BBS\\ACTIVITY.LOG");
+  // Each screen line began once the log held that line in full, and no later line.
+  std::vector<std::string> masked;
+  for (const std::string& bytes : logged_before_screen)
+    masked.push_back(testing::mask_stamps(bytes));
+  const std::string begin = "<stamp>Begin C:\\BBS\\ACTIVITY.LOG\r\n";
+  EXPECT_EQ(masked,
+            (std::vector<std::string>{begin, begin + "<stamp>\r\n",
+                                      begin + "<stamp>\r\n<stamp>End C:\\BBS\\ACTIVITY.LOG\r\n"}));
 }
 
 TEST(ActivityLogStampTest, StampedLinesCarryTheStampOfTheirReading) {

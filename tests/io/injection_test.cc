@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -182,12 +183,12 @@ TEST_F(InjectionTest, OtherWriteErrorsKeepTheFileOpen) {
 }
 
 TEST_F(InjectionTest, CloseErrors) {
-  for (const auto& [error, code] :
-       {std::pair{EIO, kPathFileAccessError}, std::pair{ENOSPC, kDiskFull}}) {
+  for (const auto& [error, code] : {std::pair{EIO, kPathFileAccessError},
+                                    std::pair{ENOSPC, kDiskFull}, std::pair{EDQUOT, kDiskFull}}) {
     arm({InjectionKind::fail_close, "log", 0, error, {}});
     const FileHandle h = open("log", OpenMode::writing);
     write_line(files, h, "all of it");
-    EXPECT_EQ(error_of([&] { close_file(files, h); }), code);
+    EXPECT_EQ(error_of([&] { close_file(files, h); }), code) << ::strerror(error);
     EXPECT_FALSE(is_open(files, h));
     EXPECT_EQ(dir.read("log"), "all of it\r\n");  // the text went out before the close failed
   }

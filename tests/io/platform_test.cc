@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "io/run_error.h"
 #include "io/text_file.h"
 #include "test_util.h"
@@ -32,7 +34,7 @@ TEST(ResolvePath, FindsFilesWhateverTheirCase) {
     EXPECT_EQ(path, dir.path(c.resolved)) << c.name;
   }
   std::string path;
-  EXPECT_EQ(resolve_path(dir.path("NONE/Files.bbs"), path), 76);
+  EXPECT_EQ(resolve_path(dir.path("NONE/Files.bbs"), path), kPathNotFound);
   EXPECT_TRUE(file_exists(OpenFiles{}, dir.path("GAMES\\Files.bbs")));
 }
 
@@ -52,15 +54,28 @@ TEST(ResolvePath, CreatedFileKeepsItsFormedName) {
 }
 
 TEST(CheckFileName, NamingRules) {
-  EXPECT_EQ(check_file_name(""), 52);
-  EXPECT_EQ(check_file_name("C:\\BBS\\X.LOG"), 0);
-  EXPECT_EQ(check_file_name("BBS/X:LOG"), 64);
-  EXPECT_EQ(check_file_name("1:X"), 64);
+  struct Case {
+    const char* what;
+    std::string name;
+    int code;
+  } cases[] = {
+      {"empty", "", kBadFileNameOrNumber},
+      {"plain", "C:\\BBS\\X.LOG", 0},
+      {"colon past the drive", "BBS/X:LOG", kBadFileName},
+      {"digit as a drive", "1:X", kBadFileName},
+      {"dots", "A..B/C", 0},
+      {"255-byte part", "BBS/" + std::string(255, 'a') + "/X", 0},
+      {"256-byte part", "BBS/" + std::string(256, 'a') + "/X", kBadFileName},
+      {"256-byte part, other separator", "BBS\\" + std::string(256, 'a'), kBadFileName},
+      {"4095 bytes, all separators", std::string(4095, '/'), 0},
+      {"4096 bytes, all separators", std::string(4096, '/'), kBadFileName},
+      {"4096 bytes", std::string(4096, 'a'), kBadFileName},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(check_file_name(c.name), c.code) << c.what;
   for (const char c : std::string("*?\"+,;<=>[]|")) {
-    EXPECT_EQ(check_file_name(std::string("A") + c), 64) << c;
+    EXPECT_EQ(check_file_name(std::string("A") + c), kBadFileName) << c;
   }
-  EXPECT_EQ(check_file_name("A..B/C"), 0);
-  EXPECT_EQ(check_file_name(std::string(4096, 'a')), 64);
 }
 
 TEST(PlatformReplace, RenamesOverAnExistingFile) {

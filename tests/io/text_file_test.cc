@@ -244,6 +244,7 @@ TEST_F(TextFileTest, Appending) {
       {"plain end", "old\r\n", "old\r\nnew\r\n"},
       {"mark at the end", "old\r\n\x1a", "old\r\nnew\r\n"},
       {"mark with stale bytes after it", "old\r\n\x1astale", "old\r\nnew\r\n"},
+      {"two marks: the first cuts", "old\r\n\x1a\x1a", "old\r\nnew\r\n"},
       {"mark before the last 128 bytes", "a\x1a" + std::string(200, 'b'),
        "a\x1a" + std::string(200, 'b') + "new\r\n"},
   };
