@@ -240,7 +240,7 @@ Options parse(int argc, char** argv) {
       usage();
     }
   }
-  if (o.folder.empty() || o.dups > o.uploads || o.uploads > 200 || o.areas > 999 ||
+  if (o.folder.empty() || o.dups > o.uploads || o.uploads > 10'000 || o.areas > 999 ||
       o.dups > o.areas * o.entries || o.dups * o.mentions + o.uploads - o.dups > o.log_lines) {
     usage();
   }
@@ -333,6 +333,12 @@ int main(int argc, char** argv) {
   for (const char* line : {"UPLOAD_AREA UPLOAD/", "FILE_INDEX DUPES.IDX", "DUP_LOG TARNWICK.LOG",
                            "MAX_LOG BOARD.LOG"}) {
     cfg.add(std::string_view(line));
+    cfg.end_line();
+  }
+  // Only a list larger than the usual capacity needs the line, so the boards of up to 200
+  // uploads keep the configuration of a board without the setting.
+  if (o.uploads > 200) {
+    cfg.add("MAX_UPLOADS %llu", static_cast<unsigned long long>(o.uploads));
     cfg.end_line();
   }
   return 0;

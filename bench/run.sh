@@ -75,6 +75,9 @@ board "$scratch/std/C1" "${standard[@]}" --dups 1 --no-areas
 board "$scratch/std/C200" "${standard[@]}" --dups 200 --no-areas
 ln -sf ../DUPES.IDX "$scratch/std/C1/DUPES.IDX"
 ln -sf ../DUPES.IDX "$scratch/std/C200/DUPES.IDX"
+# The same index against 10,000 uploads (MAX_UPLOADS 10000), 1,000 of them listed.
+board "$scratch/std/U10K" "${standard[@]}" --uploads 10000 --dups 1000 --no-areas
+ln -sf ../DUPES.IDX "$scratch/std/U10K/DUPES.IDX"
 boards=(std)
 if [ "$with_x4" = 1 ]; then
   board "$scratch/x4" "${large[@]}"
@@ -95,6 +98,7 @@ for b in "${boards[@]}"; do
 done
 command[std/C1]="cd C1 && '$binary' -C >OUT.C"
 command[std/C200]="cd C200 && '$binary' -C >OUT.C"
+command[std/U10K]="cd U10K && '$binary' -C >OUT.C"
 
 folder_of() { echo "$scratch/${1%%/*}"; }
 
@@ -103,7 +107,7 @@ run_once() {
   folder=$(folder_of "$key")
   (
     cd "$folder"
-    rm -f TARNWICK.LOG C1/TARNWICK.LOG C200/TARNWICK.LOG
+    rm -f TARNWICK.LOG C1/TARNWICK.LOG C200/TARNWICK.LOG U10K/TARNWICK.LOG
     sync  # what the last command wrote goes to disk now, not during this one
     local start end
     start=$(now_ns)
@@ -130,7 +134,7 @@ median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 
 
 keys=()
 for b in "${boards[@]}"; do keys+=("$b/M" "$b/C" "$b/read" "$b/awk"); done
-keys+=(std/C1 std/C200)
+keys+=(std/C1 std/C200 std/U10K)
 have_tmux=0
 command -v tmux >/dev/null && have_tmux=1
 
@@ -164,6 +168,7 @@ for b in "${boards[@]}"; do
   rss[$b/C]=$(peak_kib "$scratch/$b" "$binary" -C)
 done
 rss[std/C200]=$(peak_kib "$scratch/std/C200" "$binary" -C)
+rss[std/U10K]=$(peak_kib "$scratch/std/U10K" "$binary" -C)
 
 mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 secs() { awk -v us="$1" 'BEGIN { printf "%.3f", us / 1e6 }'; }
@@ -194,6 +199,11 @@ for b in "${boards[@]}"; do
     printf '  %-44s %9s\n' "tarnwick -C >file, 1 duplicate" "$(secs "${wall[std/C1]}") s"
     printf '  %-44s %9s   peak %s MiB\n' "tarnwick -C >file, 200 duplicates" \
       "$(secs "${wall[std/C200]}") s" "$(mib $((rss[std/C200] * 1024)))"
+    u=$scratch/std/U10K
+    printf '  %-44s %9s   peak %s MiB\n' "tarnwick -C >file, 10,000 uploads" \
+      "$(secs "${wall[std/U10K]}") s" "$(mib $((rss[std/U10K] * 1024)))"
+    echo "    (10,000 uploads: $(grep -c 'Duplicate Upload = ' "$u/OUT.C") reports," \
+      "$(grep -c ': + ' "$u/OUT.C") excerpts)"
     if [ "$have_tmux" = 1 ]; then
       printf '  %-44s %9s\n' "tarnwick -M on a tmux pane ($(cat "$scratch/tty.size"))" \
         "$(secs "${wall[std/tty]}") s"
@@ -216,6 +226,12 @@ if [ "$have_tmux" = 1 ]; then
 else
   echo "  (no tmux: the terminal run was left out)"
 fi
+echo "10,000 uploads (MAX_UPLOADS 10000), standard board"
+target "peak memory of -C, 10,000 uploads, MiB" "$(mib $((rss[std/U10K] * 1024)))" 16
+printf '  %-44s %8s\n' "-C 10,000 uploads / -C 200 uploads" \
+  "$(ratio "${wall[std/U10K]}" "${wall[std/C]}")"
+printf '  %-44s %8s\n' "peak memory -C, 10,000 uploads / 200" \
+  "$(ratio "${rss[std/U10K]}" "${rss[std/C]}")"
 if [ "$with_x4" = 1 ]; then
   echo "for comparison (4x board)"
   printf '  %-44s %8s\n' "-M / read the input" "$(ratio "${wall[x4/M]}" "${wall[x4/read]}")"

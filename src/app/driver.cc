@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <new>
+#include <string>
 
 #include "app/screens.h"
 #include "dupe/area_check.h"
@@ -18,7 +19,10 @@
 namespace tarnwick {
 namespace {
 
-constexpr std::string_view kOverCapacity = "*Error - Upload Files.bbs exceeds 200 entries";
+// The capacity line is one piece, whatever the capacity.
+std::string over_capacity_line(int capacity) {
+  return "*Error - Upload Files.bbs exceeds " + std::to_string(capacity) + " entries";
+}
 
 // Every file closed; the run ends with `status`.
 int finish(Run& run, int status) {
@@ -97,12 +101,13 @@ void report_over_capacity(Run& run) {
   const std::string listing = listing_path(run.settings.upload_area);
   bool whole = false;
   long entries = count_listing_entries(run.files, listing, whole);
-  if (!whole) entries = std::max<long>(entries, kMaxUploads + 1);
+  const int capacity = run.settings.max_uploads;
+  if (!whole) entries = std::max<long>(entries, capacity + 1L);
   std::string path;
   resolve_path(map_drive(run.files.drives, listing), path);
   report(run.diagnostics, "the upload listing \"" + listing + "\" (" + shown_path(path) +
                               ") holds " + (whole ? "" : "at least ") + std::to_string(entries) +
-                              " entries; at most " + std::to_string(kMaxUploads));
+                              " entries; at most " + std::to_string(capacity));
 }
 
 int check_phase(Run& run) {
@@ -110,7 +115,7 @@ int check_phase(Run& run) {
   const UploadSteps steps{[&run] { arm_fault_trap(run.trap); },
                           [&run] { disarm_fault_trap(run.trap); }};
   const Settings& s = run.settings;
-  switch (load_uploads(run.files, run.log, run.uploads, s.upload_area, steps)) {
+  switch (load_uploads(run.files, run.log, run.uploads, s.upload_area, s.max_uploads, steps)) {
     case UploadsEnd::listing_missing: {
       const int status =
           end_section(run, {"*Upload ", s.upload_area, "Files.bbs not found - Tarnwick terminated"},
@@ -122,7 +127,7 @@ int check_phase(Run& run) {
       return status;
     }
     case UploadsEnd::over_capacity: {
-      const int status = end_trapped(run, {kOverCapacity});
+      const int status = end_trapped(run, {over_capacity_line(s.max_uploads)});
       report_over_capacity(run);
       return status;
     }
@@ -131,7 +136,8 @@ int check_phase(Run& run) {
   }
 
   run.step = RunStep::scan;
-  switch (scan_duplicates(run.files, run.log, run.uploads, s.file_index, s.max_log)) {
+  const ScanOptions options{s.show_where, s.file_areas, s.ignored_names};
+  switch (scan_duplicates(run.files, run.log, run.uploads, s.file_index, s.max_log, options)) {
     case ScanEnd::index_missing: {
       const int status = end_section(
           run, {"*Index ", s.file_index, " not found - Tarnwick terminated"}, kExitFailed);

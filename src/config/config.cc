@@ -32,6 +32,17 @@ bool parse_drive_map(std::string_view value, std::size_t& letter, std::string& f
   return true;
 }
 
+int parse_max_uploads(std::string_view value) {
+  if (value.empty()) return 0;
+  int number = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
+    if (number > kMostMaxUploads) return 0;  // also keeps a long row of digits in range
+  }
+  return number;
+}
+
 std::string_view extract_value(std::string_view line) {
   const int space = find_text(line, " ");
   if (space == 0) return kValueError;
@@ -67,6 +78,16 @@ bool read_config(OpenFiles& files, Settings& settings, std::string_view name,
       std::size_t letter;
       std::string folder;
       if (parse_drive_map(value(), letter, folder)) settings.drive_map[letter] = folder;
+    } else if (is_key("SHOW_WHERE")) {
+      settings.show_where = value() == "YES";
+    } else if (is_key("IGNORE_NAME")) {
+      // Kept as the base name, the only part an upload is compared by.
+      const std::string name = value();
+      settings.ignored_names.push_back(name.substr(0, name.find('.')));
+    } else if (is_key("MAX_UPLOADS")) {
+      // A value of the wrong shape stands for the usual capacity; check_config_line warns.
+      const int capacity = parse_max_uploads(value());
+      settings.max_uploads = capacity == 0 ? kDefaultMaxUploads : capacity;
     }
   });
   close_file(files, handle);

@@ -17,22 +17,35 @@ inline constexpr std::string_view kConfigFileName = "TARNWICK.CFG";
 /// The most FILE_AREA lines a configuration may hold.
 inline constexpr std::size_t kMaxFileAreas = 100;
 
+/// The upload list's capacity without a MAX_UPLOADS line, or with one of the wrong shape.
+inline constexpr int kDefaultMaxUploads = 200;
+
+/// The largest capacity a MAX_UPLOADS line may give.
+inline constexpr int kMostMaxUploads = 10000;
+
 /// The value stored for a setting line that holds no space.
 inline constexpr std::string_view kValueError = "*Error in processing\\";
 
-/// The run's settings; every value is upper-case, and each starts empty.
+/// The run's settings; every value is upper-case, and each starts empty or off.
 struct Settings {
-  std::vector<std::string> file_areas;  ///< directory prefixes, in file order
-  std::string upload_area;              ///< directory prefix of the upload area
-  std::string file_index;               ///< path of the index file
-  std::string dup_log;                  ///< path of the activity log
-  std::string max_log;                  ///< path of the board's own log
-  DriveMap drive_map;                   ///< DRIVE_MAP: the folder each drive letter stands for
+  std::vector<std::string> file_areas;     ///< directory prefixes, in file order
+  std::string upload_area;                 ///< directory prefix of the upload area
+  std::string file_index;                  ///< path of the index file
+  std::string dup_log;                     ///< path of the activity log
+  std::string max_log;                     ///< path of the board's own log
+  DriveMap drive_map;                      ///< DRIVE_MAP: the folder each drive letter stands for
+  bool show_where = false;                 ///< SHOW_WHERE YES: each report names its area
+  std::vector<std::string> ignored_names;  ///< IGNORE_NAME: base names never reported
+  int max_uploads = kDefaultMaxUploads;    ///< MAX_UPLOADS: the upload list's capacity
 };
 
 /// The drive letter (0 for A to 25 for Z) and folder of a DRIVE_MAP value: a letter, a
 /// colon, one or more spaces and the folder; false for a value of any other shape.
 bool parse_drive_map(std::string_view value, std::size_t& letter, std::string& folder);
+
+/// The capacity a MAX_UPLOADS value gives: digits only (leading zeros allowed) for a whole
+/// number from 1 to kMostMaxUploads; 0 for a value of any other shape.
+int parse_max_uploads(std::string_view value);
 
 /// The value of a normalised setting line: what follows its first space, leading spaces
 /// removed; kValueError when the line holds no space.

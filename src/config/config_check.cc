@@ -55,6 +55,14 @@ std::string value_problem(std::string_view key, std::string_view line) {
     }
     return {};
   }
+  if (key == "MAX_UPLOADS" && parse_max_uploads(value) == 0) {
+    return "MAX_UPLOADS " + quoted(value) + " is not a whole number from 1 to " +
+           std::to_string(kMostMaxUploads) + " in digits only; the capacity stays " +
+           std::to_string(kDefaultMaxUploads);
+  }
+  if (key == "SHOW_WHERE" && value != "YES" && value != "NO") {
+    return "SHOW_WHERE " + quoted(value) + " is neither YES nor NO; it is taken as NO";
+  }
   const bool names_file = key == "FILE_INDEX" || key == "DUP_LOG" || key == "MAX_LOG";
   if (names_file && !value.empty() && check_file_name(value) != 0) {
     return "the value of " + std::string(key) + " " + quoted(value) + " is not a usable file name";
@@ -97,12 +105,17 @@ void check_config_line(long number, std::string_view raw, const WarningSink& war
   }
   const std::size_t end = line.find_first_of(" \t=");
   const std::string_view word = std::string_view(line).substr(0, end);
+  std::string_view nearest;
+  std::size_t fewest = kMostEdits + 1;
   for (const std::string_view key : kConfigKeys) {
-    if (edit_distance(word, key, kMostEdits) <= kMostEdits) {
-      warn(at + quoted(written.substr(0, word.size())) +
-           " is not a key, and the line is passed over; did you mean " + std::string(key) + "?");
-      return;
+    if (const std::size_t edits = edit_distance(word, key, kMostEdits); edits < fewest) {
+      nearest = key;
+      fewest = edits;
     }
+  }
+  if (!nearest.empty()) {
+    warn(at + quoted(written.substr(0, word.size())) +
+         " is not a key, and the line is passed over; did you mean " + std::string(nearest) + "?");
   }
 }
 

@@ -4,7 +4,10 @@
 // of a longer name is compared there, and a name counts once per line, at its first
 // occurrence, which for a name of fixed length is the first place its end is met.
 //
-// Capping the heads caps the table at 200 names x 16 bytes of states, whatever the names.
+// Capping the heads caps the table: with up to a few hundred names a head is kNameHead
+// bytes whatever the names; beyond that, heads are made as long as the memory set aside for
+// the states allows. A shorter head finds the same names, only with more places where the
+// rest of a name is compared.
 #include "dupe/name_finder.h"
 
 #if defined(__SSE2__)
@@ -22,8 +25,55 @@ namespace {
 constexpr std::uint32_t kHasNames = 0x80000000u;
 constexpr std::uint32_t kNone = 0xffffffffu;
 
-std::string_view head_of(std::string_view name) {
-  return name.substr(0, std::min(name.size(), kNameHead));
+// Per state: its row of the table, plus ends_here, shorter_end and the failure link and
+// last name ending there that are kept while the table is made.
+constexpr std::size_t kStateBytes = 4 * sizeof(std::uint32_t);
+
+std::string_view head_of(std::string_view name, std::size_t head) {
+  return name.substr(0, std::min(name.size(), head));
+}
+
+// The size of the automaton for heads of one length.
+struct HeadCost {
+  std::size_t states = 0, classes = 0;
+  std::size_t bytes() const { return states * (classes * sizeof(std::uint32_t) + kStateBytes); }
+};
+
+// For every head length from 1 to kNameHead, the size of its automaton: the states are the
+// distinct prefixes of the heads, found from the heads in sorted order, and the classes the
+// bytes that occur in them.
+std::vector<HeadCost> costs_by_head(const std::vector<std::string_view>& names) {
+  std::vector<std::string_view> heads;
+  heads.reserve(names.size());
+  for (const std::string_view name : names)
+    heads.push_back(head_of(name, kNameHead));
+  std::sort(heads.begin(), heads.end());
+  std::vector<std::size_t> new_states(kNameHead + 1, 0);  // by depth
+  std::size_t first_depth[256];
+  std::fill(std::begin(first_depth), std::end(first_depth), kNameHead);
+  std::string_view previous;
+  for (const std::string_view h : heads) {
+    std::size_t shared = 0;
+    while (shared < h.size() && shared < previous.size() && h[shared] == previous[shared])
+      ++shared;
+    for (std::size_t depth = shared + 1; depth <= h.size(); ++depth)
+      ++new_states[depth];
+    for (std::size_t i = 0; i < h.size(); ++i) {
+      std::size_t& d = first_depth[static_cast<unsigned char>(h[i])];
+      d = std::min(d, i);
+    }
+    previous = h;
+  }
+  std::vector<HeadCost> costs(kNameHead + 1);
+  std::size_t states = 1;
+  for (std::size_t head = 1; head <= kNameHead; ++head) {
+    states += new_states[head];
+    std::size_t classes = 1;
+    for (const std::size_t d : first_depth)
+      classes += d < head ? 1 : 0;
+    costs[head] = {states, classes};
+  }
+  return costs;
 }
 
 // The first byte at or after i that begins the head of some name, or size. Most bytes
@@ -53,11 +103,20 @@ std::size_t next_start(const NameFinder& f, const unsigned char* bytes, std::siz
 
 }  // namespace
 
-NameFinder make_name_finder(std::vector<std::string_view> names) {
+std::size_t name_table_bytes(const std::vector<std::string_view>& names, std::size_t head) {
+  return costs_by_head(names)[std::clamp<std::size_t>(head, 1, kNameHead)].bytes();
+}
+
+NameFinder make_name_finder(std::vector<std::string_view> names, std::size_t budget) {
   NameFinder f;
   f.names = std::move(names);
+  const std::vector<HeadCost> costs = costs_by_head(f.names);
+  f.head = kNameHead;
+  while (f.head > 1 && costs[f.head].bytes() > budget)
+    --f.head;
+  const std::size_t head = f.head;
   for (const std::string_view name : f.names) {
-    for (const char ch : head_of(name)) {
+    for (const char ch : head_of(name, head)) {
       std::uint16_t& c = f.byte_class[static_cast<unsigned char>(ch)];
       if (c == 0) c = static_cast<std::uint16_t>(f.classes++);
     }
@@ -65,18 +124,15 @@ NameFinder make_name_finder(std::vector<std::string_view> names) {
   const std::uint32_t classes = f.classes;
 
   // The trie of the heads; state 0 is the empty text.
-  std::size_t most_states = 1;
-  for (const std::string_view name : f.names)
-    most_states += head_of(name).size();
   std::vector<std::uint32_t> go;
-  go.reserve(most_states * classes);
+  go.reserve(costs[head].states * classes);
   go.assign(classes, kNone);
   f.ends_here.assign(1, kNone);
   f.same_end.assign(f.names.size(), kNone);
   std::vector<std::uint32_t> last_end(1, kNone);
   for (std::uint32_t k = 0; k < f.names.size(); ++k) {
     std::uint32_t s = 0;
-    for (const char ch : head_of(f.names[k])) {
+    for (const char ch : head_of(f.names[k], head)) {
       const std::uint32_t c = f.byte_class[static_cast<unsigned char>(ch)];
       if (go[s * classes + c] == kNone) {
         go[s * classes + c] = static_cast<std::uint32_t>(f.ends_here.size());
@@ -163,7 +219,7 @@ void find_names(NameFinder& f, std::string_view line, std::vector<NameHit>& hits
       for (std::uint32_t k = f.ends_here[e]; k != kNone; k = f.same_end[k]) {
         if (f.found_in[k] == f.line_number) continue;
         const std::string_view name = f.names[k];
-        const std::size_t head = std::min(name.size(), kNameHead);
+        const std::size_t head = std::min(name.size(), f.head);
         const std::size_t start = i + 1 - head;
         if (name.size() > head &&
             (size - start < name.size() ||

@@ -38,13 +38,25 @@ struct NameFinder {
   std::vector<std::uint32_t> shorter_end;
   std::vector<std::uint64_t> found_in;  ///< per name: the last line it was found in
   std::uint64_t line_number = 0;
+  /// How many of a name's first bytes the automaton matches; the rest is compared byte by
+  /// byte where the head ends.
+  std::size_t head = 0;
 };
 
-/// The head of a name that the automaton matches; the rest is compared byte by byte.
+/// The longest head of a name that the automaton matches.
 inline constexpr std::size_t kNameHead = 16;
 
-/// A finder for `names`, which must not be empty texts.
-NameFinder make_name_finder(std::vector<std::string_view> names);
+/// The memory the automaton's states may take, table included, unless the heads are one
+/// byte long: heads are made shorter until it fits.
+inline constexpr std::size_t kNameTableBudget = 6u << 20;
+
+/// A finder for `names`, which must not be empty texts, whose states take at most
+/// `budget` bytes (see kNameTableBudget).
+NameFinder make_name_finder(std::vector<std::string_view> names,
+                            std::size_t budget = kNameTableBudget);
+
+/// The bytes the states of a finder for `names` with heads of `head` bytes take.
+std::size_t name_table_bytes(const std::vector<std::string_view>& names, std::size_t head);
 
 /// Sets `hits` to every name that occurs in `line`, with its first occurrence, in the
 /// order of the finder's names.

@@ -5,12 +5,17 @@
 // every upload name (all names are sought in one pass over each line); later reports
 // replay them. A name whose excerpts would outgrow the memory set aside for them is read
 // from the board log again at each of its reports.
+//
+// With SHOW_WHERE, the area listings are read once more, before the first index line,
+// keeping only the entries an upload's name can match, so that each report can say in
+// which area its index line stands.
 #include "dupe/scan.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "dupe/listing.h"
@@ -61,6 +66,48 @@ struct FoldedEqual {
     return true;
   }
 };
+
+using KeyMap =
+    std::unordered_map<std::string_view, std::vector<std::size_t>, FoldedHash, FoldedEqual>;
+
+// The areas of the entry lines with one first word, in area order, and how many of them
+// index lines of that text have taken so far.
+struct ListedCopies {
+  std::vector<std::uint32_t> areas;
+  std::size_t taken = 0;
+};
+using WhereMap = std::unordered_map<std::string, ListedCopies>;
+
+// The entry lines of the current listings whose base name is a reported name, by their
+// first word: the index was built from those first words, so an index line finds its
+// entries by its whole text. A missing listing holds none, as it adds none to the index.
+WhereMap read_where(OpenFiles& files, std::span<const std::string> file_areas,
+                    const KeyMap& by_key) {
+  WhereMap where;
+  for (std::size_t area = 0; area < file_areas.size(); ++area) {
+    const std::string path = listing_path(file_areas[area]);
+    if (!file_exists(files, path)) continue;
+    const FileHandle listing = free_handle(files);
+    open_file(files, path, listing, OpenMode::reading);
+    for_each_line(files, listing, [&](const std::string& line) {
+      if (!is_entry_line(line) || !by_key.contains(base_name(line))) return;
+      where[std::string(first_word(line))].areas.push_back(static_cast<std::uint32_t>(area));
+    });
+    close_file(files, listing);
+  }
+  return where;
+}
+
+// The "Listed as" line of `index_line`: the k-th index line of a text stands for the k-th
+// entry of that first word; an index older than the listings may have more of them.
+void log_where(OpenFiles& files, ActivityLog& log, std::string_view index_line,
+               const std::string* prefix) {
+  if (prefix == nullptr) {
+    log_line(files, log, {"  Listed as ", index_line, " (in no area listing now)"});
+  } else {
+    log_line(files, log, {"  Listed as ", index_line, " in ", *prefix, kListingName});
+  }
+}
 
 void gather(OpenFiles& files, BoardLog& board, std::vector<NameExcerpts>& names) {
   board.gathered = true;
@@ -122,7 +169,8 @@ std::string_view excerpt_of(std::string_view line, std::size_t at) {
 }
 
 ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& uploads,
-                        std::string_view file_index, std::string_view max_log) {
+                        std::string_view file_index, std::string_view max_log,
+                        const ScanOptions& options) {
   BoardLog board;
   if (file_exists(files, max_log)) {
     board.handle = free_handle(files);
@@ -138,25 +186,40 @@ ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& up
   // The distinct spellings of the upload names, each with its own excerpts (the board log
   // is searched for a name byte for byte), and for every name without regard to case the
   // spellings to report, in the upload list's order. An empty name is never a duplicate:
-  // no index line gives an empty key a match.
+  // no index line gives an empty key a match. An ignored name is left out here, so it is
+  // neither reported nor sought in the board log.
+  const std::unordered_set<std::string_view, FoldedHash, FoldedEqual> ignored(
+      options.ignored_names.begin(), options.ignored_names.end());
   std::vector<NameExcerpts> names;
   std::unordered_map<std::string_view, std::size_t> by_spelling;
-  std::unordered_map<std::string_view, std::vector<std::size_t>, FoldedHash, FoldedEqual> by_key;
+  KeyMap by_key;
   for (const std::string& name : uploads.names) {
-    if (name.empty()) continue;
+    if (name.empty() || ignored.contains(name)) continue;
     auto [it, added] = by_spelling.try_emplace(name, names.size());
     if (added) names.emplace_back().name = name;
     by_key[name].push_back(it->second);
   }
+
+  const bool show_where = options.show_where && !by_key.empty();
+  WhereMap where;
+  if (show_where) where = read_where(files, options.file_areas, by_key);
 
   for_each_line(files, index, [&](const std::string& line) {
     const std::string_view key = index_key(line);
     if (key.empty()) return;
     const auto it = by_key.find(key);
     if (it == by_key.end()) return;
+    const std::string* prefix = nullptr;
+    if (show_where) {
+      const auto listed = where.find(line);
+      if (listed != where.end() && listed->second.taken < listed->second.areas.size()) {
+        prefix = &options.file_areas[listed->second.areas[listed->second.taken++]];
+      }
+    }
     for (const std::size_t spelling : it->second) {
       NameExcerpts& n = names[spelling];
       log_line(files, log, {"Duplicate Upload = ", n.name});
+      if (show_where) log_where(files, log, line, prefix);
       report_excerpts(files, log, board, names, n);
     }
   });

@@ -2,6 +2,8 @@
 // upload, followed by the board-log lines that mention it.
 #pragma once
 
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "dupe/uploads.h"
@@ -16,10 +18,18 @@ enum class ScanEnd {
   index_missing,  ///< the index file does not exist
 };
 
+/// What the settings add to the scan; all of it is off by default.
+struct ScanOptions {
+  bool show_where = false;                     ///< each report names where its copy is listed
+  std::span<const std::string> file_areas;     ///< the areas' prefixes, in configuration order
+  std::span<const std::string> ignored_names;  ///< base names never reported
+};
+
 /// Walks the index file `file_index` once and reports every upload whose name equals an
 /// index line's key, each report followed by its excerpts of the board log `max_log`.
 ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& uploads,
-                        std::string_view file_index, std::string_view max_log);
+                        std::string_view file_index, std::string_view max_log,
+                        const ScanOptions& options = {});
 
 /// The excerpt of a board-log line for a name whose first occurrence starts at byte
 /// `at` (counting from 0): the line up to and including the first space from there on,

@@ -6,7 +6,7 @@
 namespace tarnwick {
 
 UploadsEnd load_uploads(OpenFiles& files, ActivityLog& log, UploadList& uploads,
-                        std::string_view upload_area, const UploadSteps& steps) {
+                        std::string_view upload_area, int capacity, const UploadSteps& steps) {
   const std::string path = listing_path(upload_area);
   if (!file_exists(files, path)) return UploadsEnd::listing_missing;
   const FileHandle listing = free_handle(files);
@@ -20,7 +20,7 @@ UploadsEnd load_uploads(OpenFiles& files, ActivityLog& log, UploadList& uploads,
       ++uploads.count;
       steps.before_storing();
       const std::string_view name = base_name(line);
-      if (uploads.count > kMaxUploads) return UploadsEnd::over_capacity;
+      if (uploads.count > capacity) return UploadsEnd::over_capacity;
       uploads.names.emplace_back(name);
     }
     steps.after_line();

@@ -1,4 +1,4 @@
-// The upload list: the base names of the upload area's listing, at most 200.
+// The upload list: the base names of the upload area's listing, up to its capacity.
 #pragma once
 
 #include <functional>
@@ -10,9 +10,6 @@
 #include "io/text_file.h"
 
 namespace tarnwick {
-
-/// The most uploads a listing may hold.
-inline constexpr int kMaxUploads = 200;
 
 /// Upload base names in listing order; `count` is how many entry lines were taken.
 struct UploadList {
@@ -36,9 +33,9 @@ struct UploadSteps {
 };
 
 /// Fills `uploads` from the listing of `upload_area` and writes "Processed Upload Area ".
-/// Stops at the entry that would exceed kMaxUploads; writes nothing when the listing is
+/// Stops at the entry that would exceed `capacity`; writes nothing when the listing is
 /// missing or over capacity.
 UploadsEnd load_uploads(OpenFiles& files, ActivityLog& log, UploadList& uploads,
-                        std::string_view upload_area, const UploadSteps& steps);
+                        std::string_view upload_area, int capacity, const UploadSteps& steps);
 
 }  // namespace tarnwick

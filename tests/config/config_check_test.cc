@@ -42,6 +42,29 @@ TEST(CheckConfigLine, WarnsOnceAboutALikelyMistake) {
       {"FILE_AREAS games\\", ""},  // read as FILE_AREA, as the manual says
       {"UPLOAD_AREA ", ""},        // the current folder
       {"DRIVE_MAP C: /srv/bbs", ""},
+      {"MAX_UPLOADS 500", ""},
+      {"MAX_UPLOADS 0010000", ""},
+      {"SHOW_WHERE yes", ""},
+      {"SHOW_WHERE NO", ""},
+      {"IGNORE_NAME FILE_ID.DIZ", ""},
+      {"MAX_UPLOADS 10001",
+       "line 7 of TARNWICK.CFG: MAX_UPLOADS \"10001\" is not a whole number from 1 to 10000 in "
+       "digits only; the capacity stays 200"},
+      {"MAX_UPLOADS 0",
+       "line 7 of TARNWICK.CFG: MAX_UPLOADS \"0\" is not a whole number from 1 to 10000 in "
+       "digits only; the capacity stays 200"},
+      {"MAX_UPLOADS +50",
+       "line 7 of TARNWICK.CFG: MAX_UPLOADS \"+50\" is not a whole number from 1 to 10000 in "
+       "digits only; the capacity stays 200"},
+      {"SHOW_WHERE ON",
+       "line 7 of TARNWICK.CFG: SHOW_WHERE \"ON\" is neither YES nor NO; it is taken as NO"},
+      {"MAX_UPLOAD 300",
+       "line 7 of TARNWICK.CFG: \"MAX_UPLOAD\" is not a key, and the line is passed over; did "
+       "you mean MAX_UPLOADS?"},
+      {"IGNORE_NAMES x", ""},  // read as IGNORE_NAME
+      {"IGNOR_NAME x",
+       "line 7 of TARNWICK.CFG: \"IGNOR_NAME\" is not a key, and the line is passed over; did "
+       "you mean IGNORE_NAME?"},
       {"; FILE_ARAE games\\", ""},
       {"", ""},
       {"\t", ""},

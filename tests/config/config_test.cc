@@ -56,12 +56,71 @@ TEST(ReadConfig, SettingLines) {
   }
 }
 
+// The lines that change what a report says and how many uploads are taken; each starts
+// off, and a line of the wrong shape leaves its setting as without it.
+TEST(ReadConfig, ReportSettingLines) {
+  ScratchDir dir;
+  using Names = std::vector<std::string>;
+  struct Case {
+    std::vector<std::string> lines;
+    bool show_where;
+    Names ignored;
+    int max_uploads;
+  } cases[] = {
+      {{}, false, {}, 200},
+      {{"SHOW_WHERE YES"}, true, {}, 200},
+      {{"  show_where yes  "}, true, {}, 200},
+      {{"SHOW_WHERE NO"}, false, {}, 200},
+      {{"SHOW_WHERE YESS"}, false, {}, 200},
+      {{"SHOW_WHERE Y"}, false, {}, 200},
+      {{"SHOW_WHERE"}, false, {}, 200},
+      {{"SHOW_WHERE\tYES"}, false, {}, 200},
+      {{"SHOW_WHERE YES", "SHOW_WHERE NO"}, false, {}, 200},  // the last line wins
+      {{"SHOW_WHEREVER YES"}, true, {}, 200},                 // only the start is compared
+      {{"IGNORE_NAME FILES.BBS"}, false, {"FILES"}, 200},
+      {{"ignore_name files.tar.gz", "IGNORE_NAME README", "IGNORE_NAME .PROFILE"},
+       false,
+       {"FILES", "README", ""},
+       200},
+      {{"IGNORE_NAME MY FILE.ZIP"}, false, {"MY FILE"}, 200},
+      {{"MAX_UPLOADS 500"}, false, {}, 500},
+      {{"max_uploads 1"}, false, {}, 1},
+      {{"MAX_UPLOADS 10000"}, false, {}, 10000},
+      {{"MAX_UPLOADS 00042"}, false, {}, 42},
+      {{"MAX_UPLOADS   300   "}, false, {}, 300},
+      {{"MAX_UPLOADS 10001"}, false, {}, 200},
+      {{"MAX_UPLOADS 0"}, false, {}, 200},
+      {{"MAX_UPLOADS 000"}, false, {}, 200},
+      {{"MAX_UPLOADS -1"}, false, {}, 200},
+      {{"MAX_UPLOADS +300"}, false, {}, 200},
+      {{"MAX_UPLOADS 3 00"}, false, {}, 200},
+      {{"MAX_UPLOADS 300X"}, false, {}, 200},
+      {{"MAX_UPLOADS 1E3"}, false, {}, 200},
+      {{"MAX_UPLOADS 300\t"}, false, {}, 200},
+      {{"MAX_UPLOADS"}, false, {}, 200},
+      {{"MAX_UPLOADS 184467440737095516170"}, false, {}, 200},
+      {{"MAX_UPLOADS 300", "MAX_UPLOADS 400"}, false, {}, 400},
+      {{"MAX_UPLOADS 300", "MAX_UPLOADS many"}, false, {}, 200},
+  };
+  for (const Case& c : cases) {
+    const Settings s = read(dir, crlf(c.lines));
+    const std::string what = c.lines.empty() ? "no line" : c.lines.back();
+    EXPECT_EQ(s.show_where, c.show_where) << what;
+    EXPECT_EQ(s.ignored_names, c.ignored) << what;
+    EXPECT_EQ(s.max_uploads, c.max_uploads) << what;
+    EXPECT_TRUE(s.file_areas.empty() && s.upload_area.empty() && s.max_log.empty()) << what;
+  }
+}
+
 TEST(ReadConfig, LinesPassedOver) {
   ScratchDir dir;
-  for (const char* line : {"\tFILE_AREA C:\\A\\", "; FILE_AREA C:\\A\\", "", "MAX_LO G x",
-                           "FILE_ARE C:\\A\\", "X FILE_AREA C:\\A\\"}) {
+  for (const char* line :
+       {"\tFILE_AREA C:\\A\\", "; FILE_AREA C:\\A\\", "", "MAX_LO G x", "FILE_ARE C:\\A\\",
+        "X FILE_AREA C:\\A\\", "SHOW_WHER YES", ";SHOW_WHERE YES", "IGNORE_NAM FILES",
+        "MAX_UPLOAD 500", "MAX_UPLOADX"}) {
     const Settings s = read(dir, crlf({line}));
     EXPECT_TRUE(s.file_areas.empty() && s.max_log.empty()) << line;
+    EXPECT_TRUE(!s.show_where && s.ignored_names.empty() && s.max_uploads == 200) << line;
   }
 }
 

@@ -33,8 +33,18 @@ std::vector<std::pair<std::size_t, std::size_t>> all_at_once(NameFinder& finder,
   return result;
 }
 
-NameFinder finder_for(const Names& names) {
-  return make_name_finder(std::vector<std::string_view>(names.begin(), names.end()));
+std::vector<std::string_view> views(const Names& names) {
+  return std::vector<std::string_view>(names.begin(), names.end());
+}
+
+NameFinder finder_for(const Names& names, std::size_t budget = kNameTableBudget) {
+  return make_name_finder(views(names), budget);
+}
+
+// The budgets a finder for `names` is tried with: the usual one, none at all (heads of one
+// byte) and one that just holds heads of `head` bytes.
+std::vector<std::size_t> budgets_for(const Names& names, std::size_t head) {
+  return {kNameTableBudget, 0, name_table_bytes(views(names), head)};
 }
 
 TEST(NameFinderTest, AgreesWithOneNameAtATime) {
@@ -69,10 +79,12 @@ TEST(NameFinderTest, AgreesWithOneNameAtATime) {
        {"xA\tBx", std::string("y\0X", 3), "A B"}},
   };
   for (const Case& c : cases) {
-    NameFinder finder = finder_for(c.names);
-    for (const std::string& line : c.lines) {
-      EXPECT_EQ(all_at_once(finder, line), one_at_a_time(c.names, line))
-          << c.what << ", line \"" << line << "\"";
+    for (const std::size_t budget : budgets_for(c.names, 2)) {
+      NameFinder finder = finder_for(c.names, budget);
+      for (const std::string& line : c.lines) {
+        EXPECT_EQ(all_at_once(finder, line), one_at_a_time(c.names, line))
+            << c.what << ", head " << finder.head << ", line \"" << line << "\"";
+      }
     }
   }
 }
@@ -101,11 +113,63 @@ TEST(NameFinderTest, AgreesOnRandomNamesAndLines) {
     Names names(1 + random() % 12);
     for (std::string& name : names)
       name = text(kind.name_bytes, kind.longest_name);
-    NameFinder finder = finder_for(names);
-    for (int i = 0; i < 20; ++i) {
-      const std::string line = text(kind.line_bytes, kind.longest_line);
-      ASSERT_EQ(all_at_once(finder, line), one_at_a_time(names, line))
-          << "round " << round << ", line \"" << line << "\"";
+    for (const std::size_t budget : budgets_for(names, 1 + random() % kNameHead)) {
+      NameFinder finder = finder_for(names, budget);
+      for (int i = 0; i < 20; ++i) {
+        const std::string line = text(kind.line_bytes, kind.longest_line);
+        ASSERT_EQ(all_at_once(finder, line), one_at_a_time(names, line))
+            << "round " << round << ", head " << finder.head << ", line \"" << line << "\"";
+      }
+    }
+  }
+}
+
+// The states' memory: what the finder holds is what name_table_bytes says, within the
+// budget, with the longest head that fits; a few hundred names of any bytes keep the
+// longest head, and with 10,000 names of many byte values the heads shorten but the
+// results stay those of the plain search.
+TEST(NameFinderTest, HeadsShortenToFitTheBudget) {
+  std::mt19937 random(20261223);
+  auto names_of = [&](std::size_t count, unsigned lowest_byte) {
+    Names names(count);
+    for (std::string& name : names) {
+      name.resize(4 + random() % 17);
+      for (char& ch : name)
+        ch = static_cast<char>(lowest_byte + random() % (256 - lowest_byte));
+    }
+    return names;
+  };
+  struct Case {
+    const char* what;
+    Names names;
+    std::size_t head;  // 0: shorter than kNameHead
+  } cases[] = {
+      {"200 names of every byte value", names_of(200, 1u), kNameHead},
+      {"500 names of every byte value", names_of(500, 1u), kNameHead},
+      {"10,000 names of every byte value", names_of(10000, 1u), 0},
+      {"10,000 names of the printable bytes", names_of(10000, 33u), 0},
+  };
+  for (const Case& c : cases) {
+    NameFinder finder = finder_for(c.names);
+    const std::vector<std::string_view> names = views(c.names);
+    const std::size_t held =
+        finder.next.size() * sizeof(std::uint32_t) + finder.ends_here.size() * 16;
+    EXPECT_EQ(held, name_table_bytes(names, finder.head)) << c.what;
+    EXPECT_LE(held, kNameTableBudget) << c.what;
+    if (c.head == kNameHead) {
+      EXPECT_EQ(finder.head, kNameHead) << c.what;
+    } else {
+      EXPECT_LT(finder.head, kNameHead) << c.what;
+      EXPECT_GT(name_table_bytes(names, finder.head + 1), kNameTableBudget) << c.what;
+    }
+    for (int i = 0; i < 30; ++i) {
+      // Lines made of pieces of the names, so that many heads occur and most names do not.
+      std::string line;
+      while (line.size() < 200) {
+        const std::string& name = c.names[random() % c.names.size()];
+        line += name.substr(random() % name.size()) + name.substr(0, random() % name.size());
+      }
+      ASSERT_EQ(all_at_once(finder, line), one_at_a_time(c.names, line)) << c.what;
     }
   }
 }

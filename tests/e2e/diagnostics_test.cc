@@ -318,6 +318,24 @@ const Row kRows[] = {
      "",
      "tarnwick: warning: line 6 of TARNWICK.CFG: DRIVE_MAP \"C:/SRV/BBS\" is not a drive letter, "
      "a colon, a space and a folder (as in \"C: /srv/bbs\"); the line is passed over\n"},
+    {"MaxUploadsOfTheWrongShape",
+     with(kConfig, {"MAX_UPLOADS 20000"}),
+     {},
+     {"-C"},
+     0,
+     kFoundFoo,
+     "",
+     "tarnwick: warning: line 6 of TARNWICK.CFG: MAX_UPLOADS \"20000\" is not a whole number "
+     "from 1 to 10000 in digits only; the capacity stays 200\n"},
+    {"UploadsOverASmallerCapacity",
+     with(kConfig, {"MAX_UPLOADS 1"}),
+     {},
+     {"-C"},
+     1,
+     Lines{"*Error - Upload Files.bbs exceeds 1 entries"},
+     "",
+     "tarnwick: the upload listing \"UPLOAD\\Files.bbs\" (./upload/Files.bbs) holds 2 entries; "
+     "at most 1\n"},
     {"Version", kConfig, {}, {"--version"}, 0, std::nullopt, "", ""},
     {"NoModeIsAMistake", kConfig, {}, {"-x"}, 2, std::nullopt, kUsage, ""},
 };
