@@ -114,7 +114,8 @@ TEST(ScreenWithStandardError, LinesComeBelowTheLastFrame) {
     quiet_cursor = quiet.cursor_row();
   }
   ASSERT_EQ(dir.read("quiet.status"), "0\n");
-  ASSERT_NE(quiet_rows[quiet_cursor - 2].find("End TARNWICK.LOG"), std::string::npos)
+  ASSERT_NE(quiet_rows[static_cast<std::size_t>(quiet_cursor - 2)].find("End TARNWICK.LOG"),
+            std::string::npos)
       << "the screen's last line is right above the cursor";
 
   const std::vector<std::string> said = {
