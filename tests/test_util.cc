@@ -1,7 +1,7 @@
 // Scratch directories and running the built program.
 #include "test_util.h"
 
-#include "app/console.h"
+#include "app/display.h"
 #include "app/screens.h"
 
 #include <fcntl.h>
@@ -122,17 +122,17 @@ std::string crlf(const std::vector<std::string>& lines) {
 }
 
 std::string stream_banner() {
-  Console c;
-  c.output = ConsoleOutput::stream;
-  show_banner(c);
-  return c.pending;
+  Display d;
+  d.kind = DisplayKind::stream;
+  show_banner(d);
+  return d.stream.pending;
 }
 
 std::string stream_logging_header() {
-  Console c;
-  c.output = ConsoleOutput::stream;
-  show_logging_header(c);
-  return c.pending;
+  Display d;
+  d.kind = DisplayKind::stream;
+  show_logging_header(d);
+  return d.stream.pending;
 }
 
 }  // namespace tarnwick::testing

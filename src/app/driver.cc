@@ -16,25 +16,25 @@ namespace {
 
 [[noreturn]] void drive(Run& run, std::string_view tail) {
   arm_fault_trap(run.trap);
-  clear_screen(run.console);
-  show_banner(run.console);
+  clear_screen(run.display);
+  show_banner(run.display);
   run.command_text = command_text(tail);
   const Mode mode = select_mode(run.command_text);
   if (mode == Mode::usage) {
-    show_help(run.console);
+    show_help(run.display);
     end_run(run, kExitUsage);
   }
 
   run.step = RunStep::config;
   if (!read_config(run.files, run.settings)) {
-    show_missing_config(run.console, kConfigFileName);
+    show_missing_config(run.display, kConfigFileName);
     end_run(run, kExitFailed);
   }
 
   run.step = RunStep::open_log;
   run.log.handle = free_handle(run.files);
   open_file(run.files, run.settings.dup_log, run.log.handle, OpenMode::appending);
-  show_logging_header(run.console);
+  show_logging_header(run.display);
   log_begin(run.files, run.log, run.settings.dup_log);
 
   if (mode == Mode::make) {
@@ -84,9 +84,9 @@ int run_program(Run& run, std::string_view tail) {
   if (!run.log.screen) {
     run.log.screen = [&run](std::string_view piece, bool ends_line) {
       if (ends_line) {
-        put_line(run.console, piece);
+        put_line(run.display, piece);
       } else {
-        put_text(run.console, piece);
+        put_text(run.display, piece);
       }
     };
   }
@@ -109,7 +109,7 @@ int run_program(Run& run, std::string_view tail) {
     } catch (const RunError&) {
     }
   }
-  flush_console(run.console);
+  flush_display(run.display);
   return status;
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/console.h"
+#include "app/display.h"
 #include "config/config.h"
 #include "dupe/uploads.h"
 #include "io/activity_log.h"
@@ -23,7 +23,7 @@ enum class RunStep { start, config, open_log, index, uploads, scan };
 
 /// Everything a run shares, from its start to its end.
 struct Run {
-  Console console;
+  Display display;
   OpenFiles files;
   FaultTrap trap;
   std::string command_text;

@@ -16,15 +16,15 @@ std::string repeat(int n, int code) {
   return std::string(static_cast<std::size_t>(n), static_cast<char>(code));
 }
 
-Console fresh() {
-  Console c;
-  clear_screen(c);
-  show_banner(c);
-  return c;
+Display fresh() {
+  Display d;
+  clear_screen(d);
+  show_banner(d);
+  return d;
 }
 
 TEST(Banner, CentredLines) {
-  const Console c = fresh();
+  const Console c = fresh().model;
   EXPECT_EQ(row_text(c, 1), padded(std::string(13, ' ') + std::string(kTitle)));
   EXPECT_EQ(kTitle.size(), 53u);
   for (int r = 2; r <= 3; ++r) {
@@ -38,8 +38,9 @@ TEST(Banner, CentredLines) {
 }
 
 TEST(UsageScreen, BoxAndNote) {
-  Console c = fresh();
-  show_help(c);
+  Display d = fresh();
+  show_help(d);
+  const Console& c = d.model;
   const std::string top = std::string(11, ' ') + repeat(1, 218) + repeat(58, 196) + repeat(1, 191);
   const std::string bottom =
       std::string(11, ' ') + repeat(1, 192) + repeat(58, 196) + repeat(1, 217);
@@ -69,8 +70,9 @@ TEST(UsageScreen, BoxAndNote) {
 }
 
 TEST(LoggingHeader, HeadingBarAndRegion) {
-  Console c = fresh();
-  show_logging_header(c);
+  Display d = fresh();
+  show_logging_header(d);
+  const Console& c = d.model;
   EXPECT_EQ(row_text(c, 6), padded("Program logging now on:"));
   EXPECT_EQ(row_text(c, 7), padded(repeat(78, 220)));
   EXPECT_EQ(c.top, 8);
@@ -80,21 +82,22 @@ TEST(LoggingHeader, HeadingBarAndRegion) {
 }
 
 TEST(MissingConfig, TwoLinesAtTheirColumns) {
-  Console c = fresh();
-  show_missing_config(c, "TARNWICK.CFG");
+  Display d = fresh();
+  show_missing_config(d, "TARNWICK.CFG");
+  const Console& c = d.model;
   EXPECT_EQ(row_text(c, 12),
             padded(std::string(16, ' ') + "Unable to locate Configuration File: TARNWICK.CFG"));
   EXPECT_EQ(row_text(c, 13), padded(std::string(29, ' ') + "Program terminated."));
 }
 
 TEST(Stream, UsageScreenBytes) {
-  Console c;
-  c.output = ConsoleOutput::stream;
-  clear_screen(c);
-  show_banner(c);
-  show_help(c);
+  Display d;
+  d.kind = DisplayKind::stream;
+  clear_screen(d);
+  show_banner(d);
+  show_help(d);
   // Cursor placement means nothing on a stream: the moved lines start at column 1.
-  const std::string out = c.pending;
+  const std::string out = d.stream.pending;
   EXPECT_EQ(out.substr(0, 13 + kTitle.size() + 2),
             std::string(13, ' ') + std::string(kTitle) + "\r\n");
   EXPECT_NE(out.find("\r\nCommand Line Switches:\r\n" + repeat(1, 218)), std::string::npos);
@@ -104,10 +107,10 @@ TEST(Stream, UsageScreenBytes) {
 }
 
 TEST(Stream, LoggingHeaderBytes) {
-  Console c;
-  c.output = ConsoleOutput::stream;
-  show_logging_header(c);
-  EXPECT_EQ(c.pending, "Program logging now on:\r\n" + repeat(78, 220) + "\r\n");
+  Display d;
+  d.kind = DisplayKind::stream;
+  show_logging_header(d);
+  EXPECT_EQ(d.stream.pending, "Program logging now on:\r\n" + repeat(78, 220) + "\r\n");
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST(Cp437Glyph, EveryCodeIsOnePrintableCodePointOfItsOwn) {
 
 // The cell at row r, column c, both counted from 1.
 std::uint8_t& cell(Console& model, int r, int c) {
-  return model.cells[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
+  return row_cells(model, r)[static_cast<std::size_t>(c - 1)];
 }
 
 // A terminal that understands only the sequences a frame may hold and fails the test on
@@ -284,7 +284,7 @@ TEST(FrameUpdate, DataBytesOnlyEverShowAsGlyphs) {
       "\x1b]2;owned\x07\x1b[31m\x1b[2J\x1b[H\x9b"
       "1m";
   for (std::size_t i = 0; i < title.size(); ++i)
-    model.cells[10][i] = static_cast<std::uint8_t>(title[i]);
+    row_cells(model, 11)[i] = static_cast<std::uint8_t>(title[i]);
   Emulator term(25, 80);
   TerminalFrame shown;
   draw(term, shown, model);

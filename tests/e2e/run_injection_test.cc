@@ -282,7 +282,7 @@ TEST(RunInjected, EveryFailureEndsTheRunAsItShould) {
     const InjectionPlan plan{{c.injection}};
     tarnwick::Run run;
     run.files.injections = &plan;
-    run.console.output = ConsoleOutput::stream;  // kept in run.console.pending
+    run.display.kind = DisplayKind::stream;  // kept in run.display.stream.pending
     run.log.clock = [] { return ClockReading{2026, 12, 22, 10, 0, 0, 0}; };
     fs::current_path(dir.root);
     const int status = run_program(run, c.tail);
@@ -307,7 +307,7 @@ TEST(RunInjected, EveryFailureEndsTheRunAsItShould) {
       EXPECT_EQ(after["dupes.idx"], c.index);
     }
 
-    const std::string& out = run.console.pending;
+    const std::string& out = run.display.stream.pending;
     if (c.report.empty()) {
       EXPECT_TRUE(out.ends_with(std::string(kStamp) + "End ACT.LOG\r\n")) << out;
     } else {

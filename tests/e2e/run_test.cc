@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
+#include "app/display.h"
 #include "app/screens.h"
 #include "test_util.h"
 
@@ -72,11 +72,11 @@ TEST_F(RunTest, UsageScreenTouchesNothing) {
        {std::vector<std::string>{}, {"-M "}, {"-M", "x"}, {"/M"}, {"-MC"}, {"\t-M"}}) {
     const Ran ran = run(arguments);
     EXPECT_EQ(ran.status, 2);
-    Console c;
-    c.output = ConsoleOutput::stream;
-    show_banner(c);
-    show_help(c);
-    EXPECT_EQ(ran.out, c.pending);
+    Display d;
+    d.kind = DisplayKind::stream;
+    show_banner(d);
+    show_help(d);
+    EXPECT_EQ(ran.out, d.stream.pending);
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.root));
 }

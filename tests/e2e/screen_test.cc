@@ -167,7 +167,7 @@ Console model_run(const ScratchDir& dir, const std::vector<std::string>& argumen
   run_program(run, command_tail(arguments));
   ::close(run.input_fd);
   EXPECT_EQ(::chdir(back.c_str()), 0);
-  return run.console;
+  return run.display.model;
 }
 
 // The model's rows as the pane shows them: the part that fits, drawn with the glyphs.
@@ -176,11 +176,9 @@ std::vector<std::string> model_rows(const Console& model, int rows, int columns)
   for (int r = 1; r <= rows; ++r) {
     std::string line;
     for (int c = 1; c <= columns; ++c) {
-      line +=
-          r <= kScreenRows && c <= kScreenColumns
-              ? cp437_glyph(
-                    model.cells[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)])
-              : " ";
+      line += r <= kScreenRows && c <= kScreenColumns
+                  ? cp437_glyph(row_cells(model, r)[static_cast<std::size_t>(c - 1)])
+                  : " ";
     }
     lines.push_back(comparable(line));
   }
