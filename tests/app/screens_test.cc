@@ -1,4 +1,5 @@
-// The fixed screens, cell by cell, and their bytes on a stream.
+// The fixed screens, cell by cell, and their bytes on a stream. Every text is written out
+// here, so that a change to one in the program shows.
 #include "app/screens.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,13 @@ std::string repeat(int n, int code) {
   return std::string(static_cast<std::size_t>(n), static_cast<char>(code));
 }
 
+// Each line of the banner starts in column 40 - length / 2.
+constexpr std::string_view kBannerRows[] = {
+    "             Duplicate File Upload Checker (Tarnwick) Version 1.00",
+    "                  Copyright (C) 2026 the Tarnwick developers",
+    "                          Free to use, copy and share",
+};
+
 Display fresh() {
   Display d;
   clear_screen(d);
@@ -25,14 +33,9 @@ Display fresh() {
 
 TEST(Banner, CentredLines) {
   const Console c = fresh().model;
-  EXPECT_EQ(row_text(c, 1), padded(std::string(13, ' ') + std::string(kTitle)));
-  EXPECT_EQ(kTitle.size(), 53u);
-  for (int r = 2; r <= 3; ++r) {
-    const std::string text = row_text(c, r);
-    const std::size_t first = text.find_first_not_of(' ');
-    const std::size_t length = text.find_last_not_of(' ') - first + 1;
-    EXPECT_EQ(first + 1, 40 - length / 2) << r;  // the centring rule
-  }
+  for (int r = 1; r <= 3; ++r)
+    EXPECT_EQ(row_text(c, r), padded(std::string(kBannerRows[r - 1]))) << "row " << r;
+  EXPECT_EQ(row_text(c, 4), padded(""));
   EXPECT_EQ(c.row, 4);
   EXPECT_EQ(c.column, 1);
 }
@@ -90,27 +93,47 @@ TEST(MissingConfig, TwoLinesAtTheirColumns) {
   EXPECT_EQ(row_text(c, 13), padded(std::string(29, ' ') + "Program terminated."));
 }
 
-TEST(Stream, UsageScreenBytes) {
+Display stream() {
   Display d;
-  d.kind = DisplayKind::stream;
+  d.kind = DisplayKind::stream;  // stream.fd -1: the bytes stay in `pending`
+  return d;
+}
+
+TEST(Stream, UsageScreenBytes) {
+  Display d = stream();
   clear_screen(d);
   show_banner(d);
   show_help(d);
   // Cursor placement means nothing on a stream: the moved lines start at column 1.
-  const std::string out = d.stream.pending;
-  EXPECT_EQ(out.substr(0, 13 + kTitle.size() + 2),
-            std::string(13, ' ') + std::string(kTitle) + "\r\n");
-  EXPECT_NE(out.find("\r\nCommand Line Switches:\r\n" + repeat(1, 218)), std::string::npos);
-  const std::string last =
-      std::string(19, ' ') + "to help you configure the file to your system.\r\n";
-  EXPECT_EQ(out.substr(out.size() - last.size()), last);
+  const std::string bar = repeat(1, 179);
+  const std::string expected =
+      std::string(kBannerRows[0]) + "\r\n" + std::string(kBannerRows[1]) + "\r\n" +
+      std::string(kBannerRows[2]) + "\r\n" + "Command Line Switches:\r\n" + repeat(1, 218) +
+      repeat(58, 196) + repeat(1, 191) + "\r\n" + std::string(11, ' ') + bar +
+      "  -M    Make a new Index and check for duplicate uploads. " + bar + "\r\n" +
+      std::string(11, ' ') + bar + "  -C    Check for duplicate uploads." + std::string(22, ' ') +
+      bar + "\r\n" + std::string(11, ' ') + repeat(1, 192) + repeat(58, 196) + repeat(1, 217) +
+      "\r\n" + "\r\n" + std::string(12, ' ') +
+      "Note:  This Tarnwick program  requires  a text file named \r\n" + std::string(19, ' ') +
+      "Tarnwick.Cfg to supply mandatory parameters.  This\r\n" + std::string(19, ' ') +
+      "file  must  reside in the  same  directory  as the\r\n" + std::string(19, ' ') +
+      "executable  program  (Tarnwick).  See  the  sample\r\n" + std::string(19, ' ') +
+      "Tarnwick.Cfg file supplied which contains comments\r\n" + std::string(19, ' ') +
+      "to help you configure the file to your system.\r\n";
+  EXPECT_EQ(d.stream.pending, expected);
 }
 
 TEST(Stream, LoggingHeaderBytes) {
-  Display d;
-  d.kind = DisplayKind::stream;
+  Display d = stream();
   show_logging_header(d);
   EXPECT_EQ(d.stream.pending, "Program logging now on:\r\n" + repeat(78, 220) + "\r\n");
+}
+
+TEST(Stream, MissingConfigBytes) {
+  Display d = stream();
+  show_missing_config(d, "TARNWICK.CFG");
+  EXPECT_EQ(d.stream.pending,
+            "Unable to locate Configuration File: TARNWICK.CFG\r\nProgram terminated.\r\n");
 }
 
 }  // namespace
