@@ -159,6 +159,18 @@ void put_text(Console& console, std::string_view piece) {
   }
 }
 
+void put_glyphs(Console& console, std::string_view piece) {
+  // The usual piece fits the rest of the row: no line end by the fit rule, no wrap.
+  if (!piece.empty() && piece.size() <= static_cast<std::size_t>(kPendingWrap - console.column)) {
+    std::memcpy(cell_at(console, console.row, console.column), piece.data(), piece.size());
+    console.column += static_cast<int>(piece.size());
+    return;
+  }
+  if (piece.empty()) return;
+  if (starts_new_line(console.column, piece.size())) end_line(console);
+  draw_glyphs(console, piece);
+}
+
 void end_line(Console& console) {
   if (console.row == console.bottom || console.row == kScreenRows) {
     console.row = console.bottom;

@@ -160,6 +160,9 @@ void tab_to(Console& console, int n);
 /// handed over whole, which the fit rule keeps on one line where it can.
 void put_text(Console& console, std::string_view piece);
 
+/// put_text for a piece of glyphs only (glyph_run(piece) == piece.size()), not looked at again.
+void put_glyphs(Console& console, std::string_view piece);
+
 /// Cursor to column 1 of the next row; on the region's bottom row the region scrolls.
 void end_line(Console& console);
 

@@ -50,8 +50,16 @@ void tab_to(Display& display, int n) {
 
 void put_text(Display& display, std::string_view piece) {
   if (piece.empty()) return;  // changes nothing, so no frame is due
-  put_text(display.model, piece);
-  if (display.kind == DisplayKind::stream) put_text(display.stream, piece);
+  // Most pieces hold glyphs only: their bytes are looked at once, for the model and the
+  // stream together.
+  const bool stream = display.kind == DisplayKind::stream;
+  if (glyph_run(piece) == piece.size()) {
+    put_glyphs(display.model, piece);
+    if (stream) put_glyphs(display.stream, piece);
+  } else {
+    put_text(display.model, piece);
+    if (stream) put_text(display.stream, piece);
+  }
   changed(display);
 }
 

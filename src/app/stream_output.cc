@@ -67,6 +67,13 @@ void put_text(ConsoleStream& stream, std::string_view piece) {
   }
 }
 
+void put_glyphs(ConsoleStream& stream, std::string_view piece) {
+  if (piece.empty()) return;
+  if (starts_new_line(stream.column, piece.size())) end_line(stream);
+  emit(stream, piece);
+  stream.column += static_cast<int>(piece.size());
+}
+
 void end_line(ConsoleStream& stream) {
   emit(stream, "\r\n");
   stream.column = 1;

@@ -23,6 +23,9 @@ void tab_to(ConsoleStream& stream, int n);
 /// out as CR LF.
 void put_text(ConsoleStream& stream, std::string_view piece);
 
+/// put_text for a piece of glyphs only (glyph_run(piece) == piece.size()), not looked at again.
+void put_glyphs(ConsoleStream& stream, std::string_view piece);
+
 /// CR LF.
 void end_line(ConsoleStream& stream);
 

@@ -390,6 +390,44 @@ TEST(Display, ModelAndStreamEachPlaceByTheirOwnColumn) {
   EXPECT_EQ(d.model.column, 70);
 }
 
+// Pieces of glyphs only, which the display hands on without the byte-by-byte path.
+TEST(Display, GlyphPiecesPlacedByTheFitRule) {
+  const struct {
+    const char* what;
+    int column;  // of the model's row 3, and of the stream's line
+    std::size_t length;
+    int row, model_column;  // where the model's cursor ends
+    bool stream_line_end;   // whether the stream ends its line first
+  } cases[] = {
+      {"fits the rest of the row exactly", 60, 21, 3, kPendingWrap, false},
+      {"one too many: a new line", 60, 22, 4, 23, true},
+      {"from column 1 a long piece wraps", 1, 100, 4, 21, false},
+      {"the last column", 80, 1, 3, kPendingWrap, false},
+      {"256 or more: a new line, then wrapped", 2, 256, 7, 17, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Display d = stream_display();
+    clear_screen(d);
+    move_cursor(d, 3, c.column);
+    d.stream.column = c.column;
+    put_text(d, std::string(c.length, 'g'));
+    EXPECT_EQ(d.model.row, c.row);
+    EXPECT_EQ(d.model.column, c.model_column);
+    EXPECT_EQ(d.stream.pending, (c.stream_line_end ? "\r\n" : "") + std::string(c.length, 'g'));
+    EXPECT_EQ(d.stream.column, (c.stream_line_end ? 1 : c.column) + static_cast<int>(c.length));
+    // The glyphs fill the cells from where the piece started, row after row.
+    const int first_row = c.stream_line_end ? 4 : 3;
+    const int first_column = c.stream_line_end ? 1 : c.column;
+    std::string drawn = row(d.model, first_row).substr(static_cast<std::size_t>(first_column - 1));
+    for (int r = first_row + 1; r <= c.row; ++r)
+      drawn += row(d.model, r);
+    EXPECT_EQ(drawn.substr(0, c.length), std::string(c.length, 'g'));
+    EXPECT_EQ(drawn.find_first_not_of('g'),
+              c.length == drawn.size() ? std::string::npos : c.length);
+  }
+}
+
 TEST(Display, TheModelAloneWritesNothing) {
   Display d;
   clear_screen(d);
