@@ -125,13 +125,14 @@ struct Console {
   /// Row r's cells are slots[slot_of[r - 1]] (see row_cells): the region scrolls by
   /// renumbering its rows, not by moving their cells, since a long run scrolls every line.
   std::array<ScreenRow, kScreenRows> slots{};
+  /// The slot of each row, rows 1 to 25 in order.
   std::array<std::uint8_t, kScreenRows> slot_of = [] {
     std::array<std::uint8_t, kScreenRows> order{};
     for (std::size_t r = 0; r < order.size(); ++r)
       order[r] = static_cast<std::uint8_t>(r);
     return order;
   }();
-  int row = 1;
+  int row = 1;     ///< 1 to 25
   int column = 1;  ///< 1 to 80, or kPendingWrap
   int top = 1;     ///< scrolling region
   int bottom = 24;

@@ -1,5 +1,5 @@
-// The frame diff: what changed between the frame last drawn and the model, as the bytes of
-// cursor placements and glyphs.
+// The code-page-437 glyph table, and the frame diff: what changed between the frame last
+// drawn and the model, as the bytes of cursor placements and glyphs.
 #include "app/frame.h"
 
 #include <algorithm>
