@@ -88,18 +88,18 @@ int check_phase(Run& run) {
 
 int drive(Run& run, std::string_view tail) {
   arm_fault_trap(run.trap);
-  clear_screen(run.console);
-  show_banner(run.console);
+  clear_screen(run.display);
+  show_banner(run.display);
   run.command_text = command_text(tail);
   const Mode mode = select_mode(run.command_text);
   if (mode == Mode::usage) {
-    show_help(run.console);
+    show_help(run.display);
     return finish(run, kExitUsage);
   }
 
   run.step = RunStep::config;
   if (!read_config(run.files, run.settings)) {
-    show_missing_config(run.console, kConfigFileName);
+    show_missing_config(run.display, kConfigFileName);
     return finish(run, kExitFailed);
   }
   run.files.drives = run.settings.drive_map;
@@ -107,7 +107,7 @@ int drive(Run& run, std::string_view tail) {
   run.step = RunStep::open_log;
   run.log.handle = free_handle(run.files);
   open_file(run.files, run.settings.dup_log, run.log.handle, OpenMode::appending);
-  show_logging_header(run.console);
+  show_logging_header(run.display);
   log_begin(run.files, run.log, run.settings.dup_log);
 
   if (mode == Mode::make) {
@@ -140,9 +140,9 @@ int run_program(Run& run, std::string_view tail) {
   if (!run.log.screen) {
     run.log.screen = [&run](std::string_view piece, bool ends_line) {
       if (ends_line) {
-        put_line(run.console, piece);
+        put_line(run.display, piece);
       } else {
-        put_text(run.console, piece);
+        put_text(run.display, piece);
       }
     };
   }
@@ -163,7 +163,7 @@ int run_program(Run& run, std::string_view tail) {
     } catch (const RunError&) {
     }
   }
-  flush_console(run.console);
+  flush_display(run.display);
   return status;
 }
 

@@ -22,7 +22,7 @@ std::string command_text(std::string_view tail);
 /// "-M" makes, "-C" checks, anything else shows the usage screen.
 Mode select_mode(std::string_view text);
 
-/// Runs the rebuild and/or check of the tail's mode, with `run.console` already attached,
+/// Runs the rebuild and/or check of the tail's mode, with `run.display` already attached,
 /// and returns the exit status. Every file is closed on return; when a signal ended the
 /// run, `run.interrupted_by` names it.
 int run_program(Run& run, std::string_view tail);

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   tarnwick::catch_interrupts();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   tarnwick::Run run;
-  tarnwick::attach_console(run.console, 1);
+  tarnwick::attach_display(run.display, 1);
   run.input_fd = 0;
   run.keyboard = tarnwick::is_terminal(0) && tarnwick::is_terminal(1);
   const int status = tarnwick::run_program(run, tarnwick::command_tail(arguments));
