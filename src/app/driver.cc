@@ -158,18 +158,18 @@ int check_phase(Run& run) {
 
 int drive(Run& run, std::string_view tail) {
   arm_fault_trap(run.trap);
-  clear_screen(run.console);
-  show_banner(run.console);
+  clear_screen(run.display);
+  show_banner(run.display);
   run.command_text = command_text(tail);
   const Mode mode = select_mode(run.command_text);
   if (mode == Mode::usage || mode == Mode::help) {
-    show_help(run.console);
+    show_help(run.display);
     return finish(run, mode == Mode::help ? kExitDone : kExitUsage);
   }
 
   run.step = RunStep::config;
   if (!read_config(run.files, run.settings, kConfigFileName, warning_sink(run.diagnostics))) {
-    show_missing_config(run.console, kConfigFileName);
+    show_missing_config(run.display, kConfigFileName);
     std::error_code unknown;
     const std::string here = std::filesystem::current_path(unknown).string();
     report(run.diagnostics, "there is no configuration " + std::string(kConfigFileName) +
@@ -183,7 +183,7 @@ int drive(Run& run, std::string_view tail) {
   run.log.handle = free_handle(run.files);
   open_file(run.files, run.settings.dup_log, run.log.handle, OpenMode::appending,
             "the activity log");
-  show_logging_header(run.console);
+  show_logging_header(run.display);
   log_begin(run.files, run.log, run.settings.dup_log);
 
   if (mode == Mode::make) {
@@ -225,9 +225,9 @@ int run_program(Run& run, std::string_view tail) {
   if (!run.log.screen) {
     run.log.screen = [&run](std::string_view piece, bool ends_line) {
       if (ends_line) {
-        put_line(run.console, piece);
+        put_line(run.display, piece);
       } else {
-        put_text(run.console, piece);
+        put_text(run.display, piece);
       }
     };
   }
@@ -250,7 +250,7 @@ int run_program(Run& run, std::string_view tail) {
     } catch (const RunError&) {
     }
   }
-  flush_console(run.console);
+  flush_display(run.display);
   // Held lines come after the last frame, below it.
   release_held(run.diagnostics);
   return status;

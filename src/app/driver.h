@@ -26,7 +26,7 @@ Mode select_mode(std::string_view text);
 /// The version line: "tarnwick 1.00" and a line feed.
 std::string version_line();
 
-/// Runs the rebuild and/or check of the tail's mode, with `run.console` already attached,
+/// Runs the rebuild and/or check of the tail's mode, with `run.display` already attached,
 /// and returns the exit status. Every file is closed on return; when a signal ended the
 /// run, `run.interrupted_by` names it. The lines for standard error go to
 /// `run.diagnostics`, and those it held are written after the last frame. The version

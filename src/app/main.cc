@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
                                                             : tarnwick::kExitFailed;
   }
   tarnwick::Run run;
-  tarnwick::attach_console(run.console, 1);
+  tarnwick::attach_display(run.display, 1);
   tarnwick::attach_diagnostics(run.diagnostics, 2, 1);
   run.input_fd = 0;
   run.keyboard = tarnwick::is_terminal(0) && tarnwick::is_terminal(1);
