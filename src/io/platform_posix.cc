@@ -88,6 +88,17 @@ int place_for_append(int fd, int& err) {
   return 0;
 }
 
+// Makes `file` the open descriptor `fd`, of the file `st` describes, with the injection a
+// test armed for it.
+void adopt(PlatformFile& file, int fd, const struct stat& st, const Injection* injection) {
+  file.handle = fd;
+  file.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  file.injection.reset();
+  if (injection != nullptr) file.injection = *injection;
+  file.moved = 0;
+  file.reads = 0;
+}
+
 }  // namespace
 
 bool platform_file_exists(std::string_view name) {
@@ -154,12 +165,7 @@ int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
       return code;
     }
   }
-  file.handle = fd;
-  file.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  file.injection.reset();
-  if (injection != nullptr) file.injection = *injection;
-  file.moved = 0;
-  file.reads = 0;
+  adopt(file, fd, st, injection);
   return 0;
 }
 
@@ -288,12 +294,7 @@ int platform_create_new(const std::string& path, const std::string& like, Platfo
     ::unlink(path.c_str());
     return kPathFileAccessError;
   }
-  file.handle = fd;
-  file.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  file.injection.reset();
-  if (injection != nullptr) file.injection = *injection;
-  file.moved = 0;
-  file.reads = 0;
+  adopt(file, fd, st, injection);
   return 0;
 }
 
