@@ -158,8 +158,10 @@ def cases(scratch):
 
 
 def run(binary, folder, mode):
+    # Standard error is kept apart: it carries the diagnostics, which an older build may
+    # not write, and is not part of what must stay the same.
     result = subprocess.run([binary, mode], cwd=folder, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
     return result.returncode, result.stdout
 
 

@@ -209,11 +209,11 @@ std::string section_of(const std::vector<std::string>& messages) {
 // The screen as the banner and the logging header leave it.
 const Console& drawn_header() {
   static const Console console = [] {
-    Console c;
-    clear_screen(c);
-    show_banner(c);
-    show_logging_header(c);
-    return c;
+    Display d;
+    clear_screen(d);
+    show_banner(d);
+    show_logging_header(d);
+    return d.model;
   }();
   return console;
 }
@@ -290,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Run run;
   run.files.injections = &plan;
-  if ((flags & 32) != 0) run.console.output = ConsoleOutput::stream;  // kept in pending
+  if ((flags & 32) != 0) run.display.kind = DisplayKind::stream;  // kept in pending
   run.log.clock = [] { return ClockReading{2026, 12, 22, 10, 0, 0, 0}; };
   const int status = run_program(run, check ? " -C" : " -M");
 
@@ -314,7 +314,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       broken("a new index left beside the index");
     }
   }
-  if (run.console.output == ConsoleOutput::model) check_screen(run.console);
+  if (run.display.kind == DisplayKind::model) check_screen(run.display.model);
   // An injection that strikes nothing leaves a run like any other; one that strikes is checked
   // by the rules above only.
   if (injected && plan.injections[0].kind != InjectionKind::short_reads) return 0;
@@ -326,8 +326,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string index = read_file("dupes.idx");
   if ((board[3] || !check) && index != e.index) broken("index differs from the reference");
-  if (run.console.output == ConsoleOutput::stream) {
-    const std::string& out = run.console.pending;
+  if (run.display.kind == DisplayKind::stream) {
+    const std::string& out = run.display.stream.pending;
     const bool reported = out.ends_with("\r\n" + e.report + "\r\n");
     if (!e.report.empty() && !reported) broken("no report of the failure");
     // Every other way out shows the End line last.

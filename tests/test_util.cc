@@ -132,10 +132,24 @@ std::wstring quoted(const std::wstring& argument) {
   return q + L"\"";
 }
 
+// The bytes of `name`, which is then removed.
+std::string take_file(const std::string& name) {
+  std::string bytes;
+  {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    bytes = all.str();
+  }
+  std::error_code ignored;
+  fs::remove(name, ignored);
+  return bytes;
+}
+
 }  // namespace
 
 Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& arguments,
-                       const std::string& out) {
+                       const std::string& out, const std::string& err) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   const HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                 OPEN_EXISTING, 0, nullptr);
@@ -143,10 +157,20 @@ Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& a
   const HANDLE to = CreateFileW(wide(out).c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  const HANDLE err = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 &inherit, OPEN_EXISTING, 0, nullptr);
+  // Standard error: the file `err`, else where this process's goes (NUL when that cannot
+  // be handed on).
+  HANDLE to_err = INVALID_HANDLE_VALUE;
+  if (!err.empty()) {
+    to_err = CreateFileW(wide(err).c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  } else if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_ERROR_HANDLE),
+                              GetCurrentProcess(), &to_err, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+    to_err = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                         OPEN_EXISTING, 0, nullptr);
+  }
   Process started = nullptr;
-  if (in != INVALID_HANDLE_VALUE && to != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE) {
+  if (in != INVALID_HANDLE_VALUE && to != INVALID_HANDLE_VALUE && to_err != INVALID_HANDLE_VALUE) {
     const std::wstring program = wide(TARNWICK_BINARY);
     std::wstring command = quoted(program);
     for (const std::string& a : arguments)
@@ -156,7 +180,7 @@ Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& a
     start.dwFlags = STARTF_USESTDHANDLES;
     start.hStdInput = in;
     start.hStdOutput = to;
-    start.hStdError = err;
+    start.hStdError = to_err;
     PROCESS_INFORMATION process{};
     // No console of its own: output to a file is the stream, as on Linux.
     if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
@@ -165,18 +189,20 @@ Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& a
       started = process.hProcess;
     }
   }
-  for (const HANDLE h : {in, to, err})
+  for (const HANDLE h : {in, to, to_err})
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   return started;
 }
 
 Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& arguments) {
+  // Named after this process and a count: Windows has no mkstemp.
   static unsigned count = 0;
-  const std::string out_file =
-      (fs::temp_directory_path() /
-       ("tarnwick-out-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(count++)))
-          .string();
-  const Process process = spawn_tarnwick(dir, arguments, out_file);
+  const std::string stem = (fs::temp_directory_path() /
+                            ("tarnwick-" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(count++)))
+                               .string();
+  const std::string out_file = stem + ".out", err_file = stem + ".err";
+  const Process process = spawn_tarnwick(dir, arguments, out_file, err_file);
   if (process == nullptr) throw std::runtime_error("cannot start " TARNWICK_BINARY);
   Ran ran;
   WaitForSingleObject(process, INFINITE);
@@ -188,21 +214,21 @@ Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& argumen
     ran.peak_kib = static_cast<long>(memory.PeakWorkingSetSize / 1024);
   }
   CloseHandle(process);
-  std::ifstream in(out_file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  in.close();
-  ran.out = bytes.str();
-  fs::remove(out_file);
+  ran.out = take_file(out_file);
+  ran.err = take_file(err_file);
   return ran;
 }
 #else
+
 Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& arguments,
-                       const std::string& out) {
+                       const std::string& out, const std::string& err) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!err.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   std::string program = TARNWICK_BINARY;
   std::vector<std::string> copies = arguments;
@@ -217,14 +243,35 @@ Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& a
   return pid;
 }
 
+namespace {
+
+// A new empty file under the system's temporary folder.
+std::string temporary_file(const char* stem) {
+  std::string name = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  ::close(fd);
+  return name;
+}
+
+// The bytes of `name`, which is then removed.
+std::string take_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  fs::remove(name);
+  return bytes.str();
+}
+
+}  // namespace
+
 Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& arguments) {
-  std::string out_file = (fs::temp_directory_path() / "tarnwick-out-XXXXXX").string();
-  const int out_fd = ::mkstemp(out_file.data());
-  if (out_fd < 0) throw std::runtime_error("mkstemp failed");
-  ::close(out_fd);
-  const pid_t pid = spawn_tarnwick(dir, arguments, out_file);
+  const std::string out_file = temporary_file("tarnwick-out");
+  const std::string err_file = temporary_file("tarnwick-err");
+  const pid_t pid = spawn_tarnwick(dir, arguments, out_file, err_file);
   if (pid < 0) {
     fs::remove(out_file);
+    fs::remove(err_file);
     throw std::runtime_error("cannot start " TARNWICK_BINARY);
   }
   Ran ran;
@@ -233,11 +280,8 @@ Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& argumen
   ::wait4(pid, &wstatus, 0, &usage);
   ran.peak_kib = usage.ru_maxrss;
   ran.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  std::ifstream in(out_file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  ran.out = bytes.str();
-  fs::remove(out_file);
+  ran.out = take_file(out_file);
+  ran.err = take_file(err_file);
   return ran;
 }
 #endif

@@ -45,6 +45,7 @@ std::map<std::string, std::string> snapshot(const ScratchDir& dir,
 struct Ran {
   int status = -1;    ///< exit status; 128 + n when ended by signal n
   std::string out;    ///< everything written to standard output
+  std::string err;    ///< everything written to standard error
   long peak_kib = 0;  ///< the most memory the run held at once, in KiB
 };
 
@@ -55,13 +56,14 @@ using Process = pid_t;  ///< a process id, -1 when none was started
 #endif
 
 /// Starts the built tarnwick in `dir` with `arguments`, standard input from /dev/null (NUL
-/// on Windows) and standard output to the file `out` (created or emptied). The caller
+/// on Windows) and standard output to the file `out` (created or emptied). Standard error
+/// goes to the file `err` when one is named, else where the caller's goes. The caller
 /// waits for the process (and on Windows closes its handle).
 Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& arguments,
-                       const std::string& out);
+                       const std::string& out, const std::string& err = {});
 
 /// Runs the built tarnwick as spawn_tarnwick does, waits for its end and takes what it
-/// wrote to standard output.
+/// wrote to standard output and standard error.
 Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& arguments);
 
 /// `text` with every stamp "MM-DD-YYYY HH:MM:SS: " replaced by "<stamp>".

@@ -23,22 +23,22 @@ std::string untrapped_report_line(const RunError& failure, RunStep step) {
 }
 
 void untrapped_failure(Run& run, const RunError& failure) {
-  end_line(run.console);
-  put_text(run.console, untrapped_report_line(failure, run.step));
-  end_line(run.console);
+  end_line(run.display);
+  put_text(run.display, untrapped_report_line(failure, run.step));
+  end_line(run.display);
   // The report shows before the files are closed, however long their closing takes.
-  flush_console(run.console);
+  flush_display(run.display);
   try {
     close_all(run.files);
   } catch (const RunError&) {
     // Already reporting a failure; the files are closed all the same.
   }
   if (run.keyboard) {
-    end_line(run.console);
-    put_text(run.console, "Hit any key to return to system");
-    flush_console(run.console);
+    end_line(run.display);
+    put_text(run.display, "Hit any key to return to system");
+    flush_display(run.display);
     wait_for_key(run.input_fd);
-    end_line(run.console);
+    end_line(run.display);
   }
 }
 

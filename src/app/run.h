@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "app/console.h"
+#include "app/diagnostics.h"
+#include "app/display.h"
 #include "app/fault_trap.h"
 #include "config/config.h"
 #include "dupe/uploads.h"
@@ -19,7 +20,8 @@ inline constexpr int kExitUsage = 2;   ///< the command line selected no mode
 
 /// Everything a run shares, from its start to its end.
 struct Run {
-  Console console;
+  Display display;
+  Diagnostics diagnostics;  ///< standard error
   OpenFiles files;
   FaultTrap trap;
   std::string command_text;

@@ -17,9 +17,9 @@ constexpr char kLowerHalf = static_cast<char>(220);
 constexpr std::string_view kNotice1 = "Copyright (C) 2026 the Tarnwick developers";
 constexpr std::string_view kNotice2 = "Free to use, copy and share";
 
-void centred_line(Console& console, std::string_view line) {
-  tab_to(console, 40 - static_cast<int>(line.size() / 2));
-  put_line(console, line);
+void centred_line(Display& display, std::string_view line) {
+  tab_to(display, 40 - static_cast<int>(line.size() / 2));
+  put_line(display, line);
 }
 
 std::string box_row(char left, char right) {
@@ -32,44 +32,44 @@ std::string framed(std::string_view text) {
 
 }  // namespace
 
-void show_banner(Console& console) {
-  centred_line(console, kTitle);
-  centred_line(console, kNotice1);
-  centred_line(console, kNotice2);
+void show_banner(Display& display) {
+  centred_line(display, kTitle);
+  centred_line(display, kNotice1);
+  centred_line(display, kNotice2);
 }
 
-void show_help(Console& console) {
-  move_cursor(console, 7, 12);
-  put_line(console, "Command Line Switches:");
-  move_cursor(console, 8, 12);
-  put_line(console, box_row(kTopLeft, kTopRight).substr(11));
-  put_line(console, framed("  -M    Make a new Index and check for duplicate uploads. "));
-  put_line(console, framed("  -C    Check for duplicate uploads." + std::string(22, ' ')));
-  put_line(console, box_row(kBottomLeft, kBottomRight));
-  put_line(console, "");
-  put_line(console,
+void show_help(Display& display) {
+  move_cursor(display, 7, 12);
+  put_line(display, "Command Line Switches:");
+  move_cursor(display, 8, 12);
+  put_line(display, box_row(kTopLeft, kTopRight).substr(11));
+  put_line(display, framed("  -M    Make a new Index and check for duplicate uploads. "));
+  put_line(display, framed("  -C    Check for duplicate uploads." + std::string(22, ' ')));
+  put_line(display, box_row(kBottomLeft, kBottomRight));
+  put_line(display, "");
+  put_line(display,
            std::string(12, ' ') + "Note:  This Tarnwick program  requires  a text file named ");
   const std::string indent(19, ' ');
-  put_line(console, indent + "Tarnwick.Cfg to supply mandatory parameters.  This");
-  put_line(console, indent + "file  must  reside in the  current  directory when");
-  put_line(console, indent + "you  run the program  (Tarnwick).  See  the sample");
-  put_line(console, indent + "Tarnwick.Cfg file supplied which contains comments");
-  put_line(console, indent + "to help you configure the file to your system.");
+  put_line(display, indent + "Tarnwick.Cfg to supply mandatory parameters.  This");
+  put_line(display, indent + "file  must  reside in the  current  directory when");
+  put_line(display, indent + "you  run the program  (Tarnwick).  See  the sample");
+  put_line(display, indent + "Tarnwick.Cfg file supplied which contains comments");
+  put_line(display, indent + "to help you configure the file to your system.");
 }
 
-void show_logging_header(Console& console) {
-  move_cursor(console, 6, std::nullopt);
-  put_line(console, "Program logging now on:");
-  put_line(console, std::string(78, kLowerHalf));
-  set_scroll_region(console, 8, 22);
+void show_logging_header(Display& display) {
+  move_cursor(display, 6, std::nullopt);
+  put_line(display, "Program logging now on:");
+  put_line(display, std::string(78, kLowerHalf));
+  set_scroll_region(display, 8, 22);
 }
 
-void show_missing_config(Console& console, std::string_view name) {
-  move_cursor(console, 12, 17);
-  put_text(console, "Unable to locate Configuration File: ");
-  put_line(console, name);
-  move_cursor(console, cursor_row(console), 30);
-  put_line(console, "Program terminated.");
+void show_missing_config(Display& display, std::string_view name) {
+  move_cursor(display, 12, 17);
+  put_text(display, "Unable to locate Configuration File: ");
+  put_line(display, name);
+  move_cursor(display, cursor_row(display), 30);
+  put_line(display, "Program terminated.");
 }
 
 }  // namespace tarnwick

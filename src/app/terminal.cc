@@ -1,7 +1,8 @@
-// Terminal output: frames drawn from the console model, the bell, and the key prompt.
+// The terminal output on a POSIX terminal: frames written as the model changes, the bell,
+// the terminal's size, and the key prompt's raw keyboard.
 //
 // A frame is the difference between what the terminal was last given and what the model
-// holds now, sent in one write. Frames are paced by the clock: a change that comes before
+// holds now (frame.h), sent in one write. Frames are paced by the clock: a change that comes before
 // the next frame is due is only kept in the model, and the next frame draws it along with
 // whatever else changed, so output that comes faster than a terminal can show it costs no
 // more than the frames actually drawn.
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "io/platform.h"
 
@@ -25,9 +27,6 @@ constexpr std::int64_t kFrameIntervalMs = 33;
 // A terminal that is slow to take a frame gets the next one later still, so the run keeps
 // most of its time whatever the terminal's speed.
 constexpr std::int64_t kSlowFrameFactor = 4;
-// Unchanged cells between two changes that are drawn again rather than skipped with a
-// cursor move, which costs about as many bytes.
-constexpr int kRedrawnGap = 6;
 constexpr int kTypeAheadPauseMs = 100;
 // The bytes of one key (an arrow's escape sequence) arrive together; this long is allowed
 // for the rest of them, which are then discarded with the key.
@@ -49,63 +48,6 @@ void write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
-
-// Code page 437, codes 0 to 255; code 0 shows as a blank.
-constexpr std::string_view kGlyphs[256] = {
-    " ", "☺", "☻",  "♥",      "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼", "►",  "◄",
-    "↕", "‼", "¶",  "§",      "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼", " ", "!", "\"", "#",
-    "$", "%", "&",  "'",      "(", ")", "*", "+", ",", "-", ".", "/", "0", "1", "2", "3", "4",  "5",
-    "6", "7", "8",  "9",      ":", ";", "<", "=", ">", "?", "@", "A", "B", "C", "D", "E", "F",  "G",
-    "H", "I", "J",  "K",      "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X",  "Y",
-    "Z", "[", "\\", "]",      "^", "_", "`", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j",  "k",
-    "l", "m", "n",  "o",      "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "{", "|",  "}",
-    "~", "⌂", "Ç",  "ü",      "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä",  "Å",
-    "É", "æ", "Æ",  "ô",      "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ", "á",  "í",
-    "ó", "ú", "ñ",  "Ñ",      "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»", "░", "▒", "▓",  "│",
-    "┤", "╡", "╢",  "╖",      "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐", "└", "┴", "┬", "├", "─",  "┼",
-    "╞", "╟", "╚",  "╔",      "╩", "╦", "╠", "═", "╬", "╧", "╨", "╤", "╥", "╙", "╘", "╒", "╓",  "╫",
-    "╪", "┘", "┌",  "█",      "▄", "▌", "▐", "▀", "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ",  "Θ",
-    "Ω", "δ", "∞",  "φ",      "ε", "∩", "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·",  "√",
-    "ⁿ", "²", "■",  "\u00a0",
-};
-
-// Code 0 and the space look the same, so a change between them draws nothing.
-std::uint8_t look(std::uint8_t code) {
-  return code == 0 ? std::uint8_t{' '} : code;
-}
-
-// Builds a frame's bytes, knowing where the terminal's cursor stands (row 0: not known).
-struct FrameWriter {
-  std::string bytes;
-  TerminalSize size;
-  int row = 0, column = 0;
-
-  void move_to(int r, int c) {
-    if (r == row && c == column) return;
-    bytes += "\x1b[";
-    bytes += std::to_string(r);
-    bytes += ';';
-    bytes += std::to_string(c);
-    bytes += 'H';
-    row = r;
-    column = c;
-  }
-
-  // Draws one cell at the cursor. A glyph in the last column leaves the terminal about to
-  // wrap; the cursor is placed again before anything else is drawn. In the bottom-right
-  // cell, some terminals wrap and scroll at once, so auto-wrap is held off for it.
-  void draw(std::uint8_t code) {
-    const bool corner = row == size.rows && column == size.columns;
-    if (corner) bytes += "\x1b[?7l";
-    bytes += cp437_glyph(code);
-    if (corner) bytes += "\x1b[?7h";
-    if (column >= size.columns) {
-      row = column = 0;
-    } else {
-      ++column;
-    }
-  }
-};
 
 // The terminal's mode as the key prompt found it, put back on every way out.
 struct SavedMode {
@@ -133,11 +75,15 @@ void pause_ms(int ms) {
   }
 }
 
-}  // namespace
-
-std::string_view cp437_glyph(std::uint8_t code) {
-  return kGlyphs[code];
+// Sounds the bell at once; bells closer together than a frame sound as one.
+void sound_bell(TerminalOutput& terminal) {
+  const std::int64_t now = now_ms();
+  if (now < terminal.next_bell_ms) return;
+  terminal.next_bell_ms = now + kFrameIntervalMs;
+  write_all(terminal.fd, "\a");
 }
+
+}  // namespace
 
 TerminalSize terminal_size(int fd) {
   winsize ws{};
@@ -145,83 +91,37 @@ TerminalSize terminal_size(int fd) {
   return {ws.ws_row, ws.ws_col};
 }
 
-TerminalFrame frame_of(const Console& now, TerminalSize size) {
-  TerminalFrame frame;
-  frame.cells = now.cells;
-  frame.row = now.row;
-  frame.column = now.column;
-  frame.size = size;
-  frame.valid = true;
-  return frame;
+void start_terminal(TerminalOutput& terminal, int fd, const Console& model) {
+  terminal.fd = fd;
+  terminal.shown.valid = false;
+  terminal.next_frame_ms = 0;
+  terminal.bells_heard = model.bells;
+  terminal.clears_seen = model.clears;
 }
 
-std::string frame_update(const TerminalFrame& shown, const Console& now, TerminalSize size) {
-  const bool whole = !shown.valid || shown.size != size;
-  if (!whole && shown.cells == now.cells && shown.row == now.row && shown.column == now.column) {
-    return {};
+void show_change(TerminalOutput& terminal, const Console& model) {
+  if (model.bells != terminal.bells_heard) {
+    terminal.bells_heard = model.bells;
+    sound_bell(terminal);
   }
-  FrameWriter out;
-  out.size = size;
-  if (whole) {
-    // Default colours, then every cell of the terminal blank, beyond the 80x25 as well.
-    out.bytes += "\x1b[m\x1b[H\x1b[2J";
-    out.row = out.column = 1;
-  }
-  const std::size_t cleared = out.bytes.size();
-  const int rows = std::min(size.rows, kScreenRows);
-  const int columns = std::min(size.columns, kScreenColumns);
-  for (int r = 1; r <= rows; ++r) {
-    const auto& was = shown.cells[static_cast<std::size_t>(r - 1)];
-    const auto& is = now.cells[static_cast<std::size_t>(r - 1)];
-    const auto cell = [&](int c) { return is[static_cast<std::size_t>(c - 1)]; };
-    const auto differs = [&](int c) {
-      const std::uint8_t before =
-          whole ? std::uint8_t{' '} : look(was[static_cast<std::size_t>(c - 1)]);
-      return look(cell(c)) != before;
-    };
-    for (int c = 1; c <= columns; ++c) {
-      if (!differs(c)) continue;
-      int last = c;
-      for (int k = c + 1; k <= columns && k - last <= kRedrawnGap; ++k) {
-        if (differs(k)) last = k;
-      }
-      out.move_to(r, c);
-      for (int k = c; k <= last; ++k)
-        out.draw(cell(k));
-      c = last;
-    }
-  }
-  const bool drew = out.bytes.size() > cleared;
-  // The visible cursor: column 80 in the pending wrap, and within the terminal.
-  out.move_to(std::min(now.row, rows), std::min({now.column, kScreenColumns, columns}));
-  if (!drew) return out.bytes;
-  return "\x1b[?25l" + out.bytes + "\x1b[?25h";
+  present_frame(terminal, model, false);
 }
 
-void start_terminal(Console& console) {
-  console.shown.valid = false;
-  console.next_frame_ms = 0;
-}
-
-void present_frame(Console& console, bool force) {
-  if (console.output != ConsoleOutput::terminal) return;
+void present_frame(TerminalOutput& terminal, const Console& model, bool force) {
+  if (model.clears != terminal.clears_seen) {
+    // Whatever the terminal showed before is wiped at the next frame, beyond the 80x25 too.
+    terminal.clears_seen = model.clears;
+    terminal.shown.valid = false;
+  }
   const std::int64_t started = now_ms();
-  if (!force && started < console.next_frame_ms) return;
-  const TerminalSize size = terminal_size(console.fd);
-  const std::string bytes = frame_update(console.shown, console, size);
+  if (!force && started < terminal.next_frame_ms) return;
+  const TerminalSize size = terminal_size(terminal.fd);
+  const std::string bytes = frame_update(terminal.shown, model, size);
   if (bytes.empty()) return;
-  write_all(console.fd, bytes);
-  console.shown = frame_of(console, size);
+  write_all(terminal.fd, bytes);
+  terminal.shown = frame_of(model, size);
   const std::int64_t done = now_ms();
-  console.next_frame_ms = done + std::max(kFrameIntervalMs, kSlowFrameFactor * (done - started));
-}
-
-void sound_bell(Console& console) {
-  if (console.output != ConsoleOutput::terminal) return;
-  const std::int64_t now = now_ms();
-  if (now < console.next_bell_ms) return;
-  console.next_bell_ms = now + kFrameIntervalMs;
-  write_all(console.fd, "\a");
+  terminal.next_frame_ms = done + std::max(kFrameIntervalMs, kSlowFrameFactor * (done - started));
 }
 
 void wait_for_key(int input_fd) {

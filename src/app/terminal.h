@@ -1,45 +1,40 @@
-// The console drawn on a real terminal: code-page-437 glyphs in UTF-8, frames drawn from
-// the model, the bell, and the key prompt's raw keyboard.
-//
-// Only glyphs from the table and the few sequences a frame is made of (cursor placement,
-// the clearing of the screen, default colours, the cursor hidden while a frame is drawn,
-// auto-wrap held off for the bottom-right cell) ever reach the terminal, so no byte of
-// data can act on it as a control character.
+// The console drawn on a real terminal: frames drawn from the model at a pace the terminal
+// keeps up with, the bell, and the key prompt's raw keyboard. These few functions are all
+// a terminal of another platform has to provide; the frames themselves are frame.h's.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "app/console.h"
+#include "app/frame.h"
 
 namespace tarnwick {
 
-/// The UTF-8 text of the code-page-437 glyph of `code` (code 0 is a blank).
-std::string_view cp437_glyph(std::uint8_t code);
+/// The terminal output's state.
+struct TerminalOutput {
+  int fd = -1;                     ///< the terminal written to
+  TerminalFrame shown;             ///< the frame last drawn
+  std::int64_t next_frame_ms = 0;  ///< no frame is drawn before this time, unless forced
+  std::int64_t next_bell_ms = 0;   ///< no bell sounds before this time
+  std::uint64_t bells_heard = 0;   ///< the model's bells taken so far
+  std::uint64_t clears_seen = 0;   ///< the model's clears taken so far
+};
 
 /// The size of the terminal on `fd`; 80x25 when it cannot be told.
 TerminalSize terminal_size(int fd);
 
-/// The frame that the model `now` makes on a terminal of `size`.
-TerminalFrame frame_of(const Console& now, TerminalSize size);
+/// Starts drawing `model` on the terminal `fd`: the first frame clears it, and the bells
+/// the model sounded before are not heard.
+void start_terminal(TerminalOutput& terminal, int fd, const Console& model);
 
-/// The bytes that turn a terminal of `size` showing `shown` into one showing the cells and
-/// cursor of `now`: only what changed, drawn within the part of the 80x25 that fits, the
-/// whole terminal cleared first when `shown` is not valid or was drawn for another size.
-/// Empty when nothing changed. Never makes the terminal scroll.
-std::string frame_update(const TerminalFrame& shown, const Console& now, TerminalSize size);
+/// Takes a change of `model`: its new bells sound (those closer together than a frame as
+/// one), and a frame is drawn when one is due.
+void show_change(TerminalOutput& terminal, const Console& model);
 
-/// Prepares the terminal for drawing: the first frame clears it.
-void start_terminal(Console& console);
-
-/// Draws what changed in one write, at most about 30 times a second: a frame that is not
-/// yet due is skipped, not queued. `force` draws at once.
-void present_frame(Console& console, bool force);
-
-/// Sounds the bell at once (on a terminal; nothing otherwise); bells closer together than
-/// a frame sound as one.
-void sound_bell(Console& console);
+/// Draws what changed in one write, at most about 30 times a second and less often on a
+/// terminal slow to take a frame: a frame that is not yet due is skipped, not queued.
+/// `force` draws at once (the last frame, or before the run waits).
+void present_frame(TerminalOutput& terminal, const Console& model, bool force);
 
 /// Waits for one key press without echo, after a short pause that discards keys typed
 /// ahead. The terminal's mode is put back on every way out; an interrupting signal then

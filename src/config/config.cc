@@ -1,10 +1,25 @@
 // Reading TARNWICK.CFG: only lines that begin with a key count, in any case.
 #include "config/config.h"
 
+#include "config/config_check.h"
 #include "io/run_error.h"
 #include "io/text.h"
 
 namespace tarnwick {
+namespace {
+
+[[noreturn]] void too_many_areas(std::string_view name, long line) {
+  RunError failure = make_run_error(kSubscriptOutOfRange);
+  failure.action = FileAction::read;
+  failure.role = "the configuration";
+  failure.file = name;
+  failure.reason = "line " + std::to_string(line) + " is FILE_AREA line " +
+                   std::to_string(kMaxFileAreas + 1) + "; at most " +
+                   std::to_string(kMaxFileAreas) + " are taken";
+  throw failure;
+}
+
+}  // namespace
 
 bool parse_drive_map(std::string_view value, std::size_t& letter, std::string& folder) {
   if (value.size() < 4 || value[0] < 'A' || value[0] > 'Z' || value[1] != ':' || value[2] != ' ') {
@@ -34,18 +49,22 @@ std::string_view extract_value(std::string_view line) {
   return trim_leading(text_from(line, space));
 }
 
-bool read_config(OpenFiles& files, Settings& settings, std::string_view name) {
+bool read_config(OpenFiles& files, Settings& settings, std::string_view name,
+                 const WarningSink& warn) {
   if (!file_exists(files, name)) return false;
   const FileHandle handle = free_handle(files);
-  open_file(files, name, handle, OpenMode::reading);
+  open_file(files, name, handle, OpenMode::reading, "the configuration");
+  long number = 0;
   for_each_line(files, handle, [&](const std::string& raw) {
+    ++number;
+    if (warn) check_config_line(number, raw, warn);
     const std::string line = upper_case(trim_leading(raw));
     auto is_key = [&](std::string_view key) {
       return left_text(line, static_cast<int>(key.size())) == key;
     };
     auto value = [&] { return std::string(trim_trailing(extract_value(line))); };
     if (is_key("FILE_AREA")) {
-      if (settings.file_areas.size() == kMaxFileAreas) throw_run_error(kSubscriptOutOfRange);
+      if (settings.file_areas.size() == kMaxFileAreas) too_many_areas(name, number);
       settings.file_areas.push_back(value());
     } else if (is_key("UPLOAD_AREA")) {
       settings.upload_area = value();
@@ -66,8 +85,7 @@ bool read_config(OpenFiles& files, Settings& settings, std::string_view name) {
       const std::string name = value();
       settings.ignored_names.push_back(name.substr(0, name.find('.')));
     } else if (is_key("MAX_UPLOADS")) {
-      // A value of the wrong shape stands for the usual capacity. This is where its
-      // warning belongs once the diagnostics on standard error exist.
+      // A value of the wrong shape stands for the usual capacity; check_config_line warns.
       const int capacity = parse_max_uploads(value());
       settings.max_uploads = capacity == 0 ? kDefaultMaxUploads : capacity;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/text_file.h"
+#include "io/warning_sink.h"
 
 namespace tarnwick {
 
@@ -52,6 +53,8 @@ std::string_view extract_value(std::string_view line);
 
 /// Fills `settings` from the configuration file `name`. Returns false, touching nothing,
 /// when the file does not exist; a 101st FILE_AREA line raises Subscript out of range.
-bool read_config(OpenFiles& files, Settings& settings, std::string_view name = kConfigFileName);
+/// Lines that look like mistakes are told to `warn` (see config_check.h).
+bool read_config(OpenFiles& files, Settings& settings, std::string_view name = kConfigFileName,
+                 const WarningSink& warn = {});
 
 }  // namespace tarnwick

@@ -8,13 +8,14 @@
 
 #include "io/activity_log.h"
 #include "io/text_file.h"
+#include "io/warning_sink.h"
 
 namespace tarnwick {
 
 /// Writes the index file anew from the listing of every area in `file_areas`, with one
 /// "Building Index - Used " line per area read, or "*Can't find " for a missing listing.
-/// Streams: nothing is held in memory.
+/// Streams: nothing is held in memory. A missing listing is also told to `warn`.
 void build_index(OpenFiles& files, ActivityLog& log, std::string_view file_index,
-                 const std::vector<std::string>& file_areas);
+                 const std::vector<std::string>& file_areas, const WarningSink& warn = {});
 
 }  // namespace tarnwick

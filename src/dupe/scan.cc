@@ -174,14 +174,14 @@ ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& up
   BoardLog board;
   if (file_exists(files, max_log)) {
     board.handle = free_handle(files);
-    open_file(files, max_log, board.handle, OpenMode::reading);
+    open_file(files, max_log, board.handle, OpenMode::reading, "the board log");
   } else {
     log_line(files, log, {"*Can't find ", max_log, " Continuing.."});
   }
 
   if (!file_exists(files, file_index)) return ScanEnd::index_missing;
   const FileHandle index = free_handle(files);
-  open_file(files, file_index, index, OpenMode::reading);
+  open_file(files, file_index, index, OpenMode::reading, "the index");
 
   // The distinct spellings of the upload names, each with its own excerpts (the board log
   // is searched for a name byte for byte), and for every name without regard to case the

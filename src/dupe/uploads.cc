@@ -10,7 +10,7 @@ UploadsEnd load_uploads(OpenFiles& files, ActivityLog& log, UploadList& uploads,
   const std::string path = listing_path(upload_area);
   if (!file_exists(files, path)) return UploadsEnd::listing_missing;
   const FileHandle listing = free_handle(files);
-  open_file(files, path, listing, OpenMode::reading);
+  open_file(files, path, listing, OpenMode::reading, "the upload listing");
   uploads.count = 0;
   uploads.names.clear();
   std::string line;

@@ -226,6 +226,10 @@ int resolve_path(std::string_view name, std::string& path) {
       if (platform_detail::find_folded(dir, part, found)) {
         candidate = dir + found;
       } else if (!last) {
+        // The diagnostic shows where the system would have looked.
+        std::string rest(name.substr(i));
+        std::replace_if(rest.begin(), rest.end(), is_separator, kPathSeparator);
+        path = dir + rest;
         return kPathNotFound;
       }
     }
@@ -235,6 +239,14 @@ int resolve_path(std::string_view name, std::string& path) {
     i = j + 1;
   }
   return 0;
+}
+
+bool platform_folder_exists(std::string_view name) {
+  std::string path;
+  if (name.empty() || resolve_path(name, path) != 0) return false;
+  // With a separator after it, only a folder is found.
+  if (!is_separator(path.back())) path += kPathSeparator;
+  return platform_detail::entry_exists(path);
 }
 
 }  // namespace tarnwick

@@ -29,8 +29,12 @@ int check_file_name(std::string_view name);
 /// Turns a name as the program forms it into a path on disk: a backslash separates
 /// directories, and each part is matched exactly, else without regard to the case of a to z
 /// (the first match in byte order). A last part that matches nothing keeps its spelling.
-/// Returns 0, or 76 when a directory part does not exist.
+/// Returns 0, or 76 when a directory part does not exist; `path` then holds the parts found
+/// and the rest as written, with the system's separators.
 int resolve_path(std::string_view name, std::string& path);
+
+/// True when `name` resolves to a folder.
+bool platform_folder_exists(std::string_view name);
 
 /// True when `name` resolves to something other than a directory that opens read-only.
 bool platform_file_exists(std::string_view name);
@@ -71,6 +75,7 @@ struct PlatformFile {
   std::optional<Injection> injection;  ///< a read, write or close failure injected for this file
   std::uint64_t moved = 0;             ///< bytes read or written since the open or the last rewind
   std::size_t reads = 0;               ///< reads made so far
+  int system_error = 0;  ///< the system's error number of the last refusal: errno, or GetLastError
 };
 
 /// Opens `path` in `mode` (creating it for writing and appending; emptying it for writing;
@@ -92,16 +97,17 @@ int platform_rewind(PlatformFile& file);
 int platform_close(PlatformFile& file);
 
 /// Renames `from` over `to`, replacing a file `to` in one step. Returns 0 or a failure
-/// code (53 when `from` is missing, 70, 75, 76, 61, 64).
-int platform_replace(const std::string& from, const std::string& to);
+/// code (53 when `from` is missing, 70, 75, 76, 61, 64), and then, where `system_error` is
+/// given, the system's error number.
+int platform_replace(const std::string& from, const std::string& to, int* system_error = nullptr);
 
 /// Writes up to n bytes to standard output (fd 1) or standard error (fd 2) exactly as they
 /// are, with no text-mode translation. Returns the count taken (at least 1), 0 when an
 /// interrupt cut a blocked write short, or -1 when the output refuses more.
 long write_standard(int fd, const char* data, std::size_t n);
 
-/// True when standard output `fd` takes at least a little more without waiting (always
-/// on Windows, which cannot tell for a pipe).
+/// True when standard output `fd` takes at least a little more without waiting (on
+/// Windows, which cannot tell for a pipe: false for a pipe, true otherwise).
 bool takes_output_now(int fd);
 
 /// What stands at a path, for replacing a file whole.
@@ -115,8 +121,9 @@ enum class PathKind {
 PathKind platform_path_kind(const std::string& path);
 
 /// 0 when the file at `path` could be opened for writing (nothing is created, emptied or
-/// changed), else the failure code that opening it for writing would give.
-int platform_probe_write(const std::string& path);
+/// changed), else the failure code that opening it for writing would give, and then, where
+/// `system_error` is given, the system's error number.
+int platform_probe_write(const std::string& path, int* system_error = nullptr);
 
 /// A name beside `path` for a new file that this run alone writes.
 std::string platform_sibling_name(const std::string& path);

@@ -68,25 +68,37 @@ int fd_of(const PlatformFile& file) {
 
 // For appending: where new text goes. The first end-of-file mark in the last 128 bytes
 // marks the end of the text; the file is cut there, so nothing stale follows new text.
-int place_for_append(int fd) {
+int place_for_append(int fd, int& err) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) return kPathFileAccessError;
+  if (::fstat(fd, &st) != 0) return err = errno, kPathFileAccessError;
   off_t size = st.st_size;
   if (S_ISREG(st.st_mode) && size > 0) {
     const off_t window = size < static_cast<off_t>(kAppendWindow) ? size : kAppendWindow;
     char tail[kAppendWindow];
     const ssize_t got = ::pread(fd, tail, static_cast<std::size_t>(window), size - window);
-    if (got < 0) return io_error_code(errno);
+    if (got < 0) return err = errno, io_error_code(errno);
     const void* mark = std::memchr(tail, kEndOfFileMark, static_cast<std::size_t>(got));
     if (mark != nullptr) {
       size = size - window + (static_cast<const char*>(mark) - tail);
-      if (::ftruncate(fd, size) != 0) return io_error_code(errno);
+      if (::ftruncate(fd, size) != 0) return err = errno, io_error_code(errno);
     }
   }
   if (::lseek(fd, S_ISREG(st.st_mode) ? size : 0, SEEK_SET) < 0 && S_ISREG(st.st_mode)) {
+    err = errno;
     return kPathFileAccessError;
   }
   return 0;
+}
+
+// Makes `file` the open descriptor `fd`, of the file `st` describes, with the injection a
+// test armed for it.
+void adopt(PlatformFile& file, int fd, const struct stat& st, const Injection* injection) {
+  file.handle = fd;
+  file.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  file.injection.reset();
+  if (injection != nullptr) file.injection = *injection;
+  file.moved = 0;
+  file.reads = 0;
 }
 
 }  // namespace
@@ -114,7 +126,9 @@ int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
                   const InjectionPlan* injections) {
   const Injection* injection = injection_for(injections, path);
   if (injection != nullptr && injection->kind == InjectionKind::vanish) ::unlink(path.c_str());
+  file.system_error = 0;
   if (injection != nullptr && injection->kind == InjectionKind::refuse_open) {
+    file.system_error = injection->error;
     return open_error_code(injection->error, mode);
   }
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -133,34 +147,37 @@ int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
   do {
     fd = ::open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return open_error_code(errno, mode);
+  if (fd < 0) {
+    file.system_error = errno;
+    return open_error_code(errno, mode);
+  }
   // Opening without blocking keeps a FIFO from hanging the run; the file itself is then
   // used with ordinary blocking reads and writes.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  const bool stated = ::fstat(fd, &st) == 0;
+  if (!stated || S_ISDIR(st.st_mode)) {
+    file.system_error = stated ? EISDIR : errno;
     ::close(fd);
     return kPathFileAccessError;
   }
   if (mode == OpenMode::appending) {
-    if (const int code = place_for_append(fd); code != 0) {
+    if (const int code = place_for_append(fd, file.system_error); code != 0) {
       ::close(fd);
       return code;
     }
   }
-  file.handle = fd;
-  file.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  file.injection.reset();
-  if (injection != nullptr) file.injection = *injection;
-  file.moved = 0;
-  file.reads = 0;
+  adopt(file, fd, st, injection);
   return 0;
 }
 
 long platform_read(PlatformFile& file, char* buffer, std::size_t n) {
   int refused = 0;
   n = injected_read_size(file, n, refused);
-  if (refused != 0) return -refused;
+  if (refused != 0) {
+    file.system_error = file.injection->error;
+    return -refused;
+  }
   ++file.reads;
   for (;;) {
     const ssize_t got = ::read(fd_of(file), buffer, n);
@@ -168,7 +185,10 @@ long platform_read(PlatformFile& file, char* buffer, std::size_t n) {
       file.moved += static_cast<std::uint64_t>(got);
       return static_cast<long>(got);
     }
-    if (errno != EINTR) return -io_error_code(errno);
+    if (errno != EINTR) {
+      file.system_error = errno;
+      return -io_error_code(errno);
+    }
     check_interrupt();
   }
 }
@@ -182,18 +202,27 @@ int platform_write(PlatformFile& file, const char* data, std::size_t n) {
       // A write is never abandoned for an interrupt: the run ends at a line's end instead,
       // so no file is left with half a line or with bytes written twice.
       if (errno == EINTR) continue;
+      file.system_error = errno;
       return write_error_code(errno);
     }
-    if (put == 0) return kDiskFull;
+    if (put == 0) {
+      file.system_error = ENOSPC;
+      return kDiskFull;
+    }
     data += put;
     n -= static_cast<std::size_t>(put);
     file.moved += static_cast<std::uint64_t>(put);
   }
-  return refused == 0 ? 0 : write_error_code(refused);
+  if (refused == 0) return 0;
+  file.system_error = refused;
+  return write_error_code(refused);
 }
 
 int platform_rewind(PlatformFile& file) {
-  if (::lseek(fd_of(file), 0, SEEK_SET) < 0) return kPathFileAccessError;
+  if (::lseek(fd_of(file), 0, SEEK_SET) < 0) {
+    file.system_error = errno;
+    return kPathFileAccessError;
+  }
   file.moved = 0;
   return 0;
 }
@@ -203,15 +232,18 @@ int platform_close(PlatformFile& file) {
   file.handle = -1;
   if (file.injection && file.injection->kind == InjectionKind::fail_close) {
     ::close(fd);
+    file.system_error = file.injection->error;
     return close_error_code(file.injection->error);
   }
   if (::close(fd) == 0 || errno == EINTR) return 0;
+  file.system_error = errno;
   return close_error_code(errno);
 }
 
-int platform_replace(const std::string& from, const std::string& to) {
+int platform_replace(const std::string& from, const std::string& to, int* system_error) {
   if (::rename(from.c_str(), to.c_str()) == 0) return 0;
   const int err = errno;
+  if (system_error != nullptr) *system_error = err;
   // ENOENT names either end; a missing folder for `to` is told apart as Windows does.
   if (err == ENOENT && entry_exists(from)) return kPathNotFound;
   return replace_error_code(err);
@@ -223,9 +255,12 @@ PathKind platform_path_kind(const std::string& path) {
   return S_ISREG(st.st_mode) ? PathKind::plain_file : PathKind::other;
 }
 
-int platform_probe_write(const std::string& path) {
+int platform_probe_write(const std::string& path, int* system_error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return open_error_code(errno, OpenMode::writing);
+  if (fd < 0) {
+    if (system_error != nullptr) *system_error = errno;
+    return open_error_code(errno, OpenMode::writing);
+  }
   ::close(fd);
   return 0;
 }
@@ -237,30 +272,31 @@ std::string platform_sibling_name(const std::string& path) {
 int platform_create_new(const std::string& path, const std::string& like, PlatformFile& file,
                         const InjectionPlan* injections) {
   const Injection* injection = injection_for(injections, like);
+  file.system_error = 0;
   if (injection != nullptr && injection->kind == InjectionKind::refuse_open) {
+    file.system_error = injection->error;
     return open_error_code(injection->error, OpenMode::writing);
   }
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return open_error_code(errno, OpenMode::writing);
+  if (fd < 0) {
+    file.system_error = errno;
+    return open_error_code(errno, OpenMode::writing);
+  }
   struct stat old;
   if (::stat(like.c_str(), &old) == 0) {
     ::fchmod(fd, old.st_mode & 07777);  // a replaced file keeps its permissions
   }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
+    file.system_error = errno;
     ::close(fd);
     ::unlink(path.c_str());
     return kPathFileAccessError;
   }
-  file.handle = fd;
-  file.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  file.injection.reset();
-  if (injection != nullptr) file.injection = *injection;
-  file.moved = 0;
-  file.reads = 0;
+  adopt(file, fd, st, injection);
   return 0;
 }
 

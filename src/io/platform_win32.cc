@@ -147,6 +147,37 @@ int replace_code(DWORD error) {
   }
 }
 
+// The Win32 error that stands for an injection's errno value, so that a diagnostic gives
+// the system's words for it as it would for a real refusal.
+int win32_error_of(int err) {
+  switch (err) {
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return ERROR_ACCESS_DENIED;
+    case EAGAIN:
+    case EBUSY:
+      return ERROR_SHARING_VIOLATION;
+    case ENOSPC:
+    case EFBIG:
+      return ERROR_DISK_FULL;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    default:
+      return ERROR_GEN_FAILURE;
+  }
+}
+
 HANDLE handle_of(const PlatformFile& file) {
   return reinterpret_cast<HANDLE>(file.handle);
 }
@@ -264,7 +295,9 @@ int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
   const std::wstring wide = system_path(path);
   const Injection* injection = injection_for(injections, path);
   if (injection != nullptr && injection->kind == InjectionKind::vanish) DeleteFileW(wide.c_str());
+  file.system_error = 0;
   if (injection != nullptr && injection->kind == InjectionKind::refuse_open) {
+    file.system_error = win32_error_of(injection->error);
     return open_error_code(injection->error, mode);
   }
   DWORD access = GENERIC_READ;
@@ -279,8 +312,12 @@ int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
     disposition = OPEN_ALWAYS;
   }
   const HANDLE h = open_handle(wide, access, disposition, FILE_ATTRIBUTE_NORMAL);
-  if (h == INVALID_HANDLE_VALUE) return open_code(GetLastError(), mode);
+  if (h == INVALID_HANDLE_VALUE) {
+    file.system_error = static_cast<int>(GetLastError());
+    return open_code(GetLastError(), mode);
+  }
   const auto fail = [&](int code) {
+    file.system_error = static_cast<int>(GetLastError());
     CloseHandle(h);
     return code;
   };
@@ -304,7 +341,10 @@ int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
 long platform_read(PlatformFile& file, char* buffer, std::size_t n) {
   int refused = 0;
   n = injected_read_size(file, n, refused);
-  if (refused != 0) return -refused;
+  if (refused != 0) {
+    file.system_error = win32_error_of(file.injection->error);
+    return -refused;
+  }
   ++file.reads;
   constexpr std::size_t kMostAtOnce = 1u << 30;
   for (;;) {
@@ -317,7 +357,10 @@ long platform_read(PlatformFile& file, char* buffer, std::size_t n) {
     const DWORD error = GetLastError();
     // A pipe whose writer has gone is at its end, as a POSIX pipe reads 0 then.
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-    if (error != ERROR_OPERATION_ABORTED) return -io_code(error);
+    if (error != ERROR_OPERATION_ABORTED) {
+      file.system_error = static_cast<int>(error);
+      return -io_code(error);
+    }
     check_interrupt();  // cancelled by an interrupt, as EINTR ends a POSIX read
   }
 }
@@ -332,18 +375,27 @@ int platform_write(PlatformFile& file, const char* data, std::size_t n) {
                    &put, nullptr)) {
       // A write is never abandoned for an interrupt: the run ends at a line's end instead.
       if (GetLastError() == ERROR_OPERATION_ABORTED) continue;
+      file.system_error = static_cast<int>(GetLastError());
       return io_code(GetLastError());
     }
-    if (put == 0) return kDiskFull;
+    if (put == 0) {
+      file.system_error = ERROR_DISK_FULL;
+      return kDiskFull;
+    }
     data += put;
     n -= put;
     file.moved += put;
   }
-  return refused == 0 ? 0 : write_error_code(refused);
+  if (refused == 0) return 0;
+  file.system_error = win32_error_of(refused);
+  return write_error_code(refused);
 }
 
 int platform_rewind(PlatformFile& file) {
-  if (!seek_to(handle_of(file), 0)) return kPathFileAccessError;
+  if (!seek_to(handle_of(file), 0)) {
+    file.system_error = static_cast<int>(GetLastError());
+    return kPathFileAccessError;
+  }
   file.moved = 0;
   return 0;
 }
@@ -353,19 +405,23 @@ int platform_close(PlatformFile& file) {
   file.handle = -1;
   if (file.injection && file.injection->kind == InjectionKind::fail_close) {
     CloseHandle(h);
+    file.system_error = win32_error_of(file.injection->error);
     return close_error_code(file.injection->error);
   }
   if (CloseHandle(h)) return 0;
   const DWORD error = GetLastError();
+  file.system_error = static_cast<int>(error);
   return (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) ? kDiskFull
                                                                        : kPathFileAccessError;
 }
 
-int platform_replace(const std::string& from, const std::string& to) {
+int platform_replace(const std::string& from, const std::string& to, int* system_error) {
   if (MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
     return 0;
   }
-  return replace_code(GetLastError());
+  const DWORD error = GetLastError();
+  if (system_error != nullptr) *system_error = static_cast<int>(error);
+  return replace_code(error);
 }
 
 PathKind platform_path_kind(const std::string& path) {
@@ -389,9 +445,13 @@ PathKind platform_path_kind(const std::string& path) {
   return type == FILE_TYPE_DISK ? PathKind::plain_file : PathKind::other;
 }
 
-int platform_probe_write(const std::string& path) {
+int platform_probe_write(const std::string& path, int* system_error) {
   const HANDLE h = open_handle(system_path(path), GENERIC_WRITE, OPEN_EXISTING, 0);
-  if (h == INVALID_HANDLE_VALUE) return open_code(GetLastError(), OpenMode::writing);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (system_error != nullptr) *system_error = static_cast<int>(error);
+    return open_code(error, OpenMode::writing);
+  }
   CloseHandle(h);
   return 0;
 }
@@ -403,7 +463,9 @@ std::string platform_sibling_name(const std::string& path) {
 int platform_create_new(const std::string& path, const std::string& like, PlatformFile& file,
                         const InjectionPlan* injections) {
   const Injection* injection = injection_for(injections, like);
+  file.system_error = 0;
   if (injection != nullptr && injection->kind == InjectionKind::refuse_open) {
+    file.system_error = win32_error_of(injection->error);
     return open_error_code(injection->error, OpenMode::writing);
   }
   // The new file takes the attributes of the one it replaces, as POSIX takes its mode; the
@@ -414,9 +476,13 @@ int platform_create_new(const std::string& path, const std::string& like, Platfo
                 FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
   const HANDLE h = open_handle(system_path(path), GENERIC_WRITE, CREATE_NEW, attributes);
-  if (h == INVALID_HANDLE_VALUE) return open_code(GetLastError(), OpenMode::writing);
+  if (h == INVALID_HANDLE_VALUE) {
+    file.system_error = static_cast<int>(GetLastError());
+    return open_code(GetLastError(), OpenMode::writing);
+  }
   FileIdentity id;
   if (!identity_of(h, id)) {
+    file.system_error = static_cast<int>(GetLastError());
     CloseHandle(h);
     DeleteFileW(system_path(path).c_str());
     return kPathFileAccessError;
@@ -483,8 +549,10 @@ long write_standard(int fd, const char* data, std::size_t n) {
   }
 }
 
-bool takes_output_now(int) {
-  return true;
+bool takes_output_now(int fd) {
+  // A file or a console takes output; how much room a pipe has cannot be told, so once an
+  // interrupt has come nothing more is risked on one.
+  return GetFileType(standard_handle(fd)) != FILE_TYPE_PIPE;
 }
 
 bool is_terminal(int fd) {

@@ -41,7 +41,10 @@ std::string_view error_message(int code) {
 }
 
 RunError make_run_error(int code) {
-  return RunError{code, std::string(error_message(code))};
+  RunError failure;
+  failure.code = code;
+  failure.message = error_message(code);
+  return failure;
 }
 
 void throw_run_error(int code) {

@@ -26,10 +26,29 @@ enum ErrorCode : int {
   kPathNotFound = 76,
 };
 
+/// What was being done to a file when a failure struck; `none` when no file was involved.
+enum class FileAction {
+  none,
+  open_reading,
+  open_writing,
+  open_appending,
+  read,
+  write,
+  close,
+  rename
+};
+
 /// A failure: a code below 256 and the message that belongs to it. Thrown, never returned.
+/// The rest says, for the diagnostic on standard error, where it struck; each part is
+/// empty (or `none`) where it is not known.
 struct RunError {
   int code = 0;
   std::string message;
+  FileAction action = FileAction::none;
+  std::string role;    ///< what the file is to the run: "the activity log"
+  std::string file;    ///< the file as the configuration names it
+  std::string path;    ///< the file as found on disk
+  std::string reason;  ///< the system's words for its refusal, or the rule that was broken
 };
 
 /// The fixed message of a code; "Unprintable error" for a code without one.

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "io/run_error.h"
+#include "io/standard_error.h"
 #include "io/text.h"
 
 namespace tarnwick {
@@ -21,6 +22,37 @@ constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
 constexpr char kEndOfFileMark = 26;
 constexpr int kNoByte = -1;
+
+// Raises `code` for the file `name` (as the run names it) with what a diagnostic says of it.
+[[noreturn]] void throw_file_error(int code, FileAction action, std::string_view role,
+                                   std::string_view name, std::string_view path,
+                                   std::string reason) {
+  RunError failure = make_run_error(code);
+  failure.action = action;
+  failure.role = role;
+  failure.file = name;
+  failure.path = path;
+  failure.reason = std::move(reason);
+  throw failure;
+}
+
+// Raises `code` for an open file, with the system's words for its last refusal.
+[[noreturn]] void throw_file_error(const OpenFile& f, int code, FileAction action) {
+  throw_file_error(code, action, f.role, f.name, f.replaced.empty() ? f.path : f.replaced,
+                   system_reason(f.platform.system_error));
+}
+
+FileAction open_action(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::reading:
+      return FileAction::open_reading;
+    case OpenMode::writing:
+      return FileAction::open_writing;
+    case OpenMode::appending:
+      return FileAction::open_appending;
+  }
+  return FileAction::open_reading;
+}
 
 OpenFile& entry(OpenFiles& files, FileHandle handle) {
   if (handle < 1 || handle > kMaxHandle || !files.slots[static_cast<std::size_t>(handle)]) {
@@ -64,7 +96,7 @@ bool refill(OpenFile& f) {
   if (f.data_exhausted) return false;
   check_interrupt();
   const long n = platform_read(f.platform, f.buffer.get(), kFileBufferSize);
-  if (n < 0) throw_run_error(static_cast<int>(-n));
+  if (n < 0) throw_file_error(f, static_cast<int>(-n), FileAction::read);
   if (n == 0) f.data_exhausted = true;
   f.pos = 0;
   f.fill = static_cast<std::size_t>(n);
@@ -91,12 +123,17 @@ int peek(OpenFile& f) {
   return static_cast<unsigned char>(f.buffer[f.pos]);
 }
 
-void append_line_text(std::string& line, const char* from, std::size_t n) {
-  if (line.size() + n > kMaxTextLength) throw_run_error(kIllegalFunctionCall);
+void append_line_text(const OpenFile& f, std::string& line, const char* from, std::size_t n) {
+  if (line.size() + n > kMaxTextLength) {
+    throw_file_error(kIllegalFunctionCall, FileAction::read, f.role, f.name, f.path,
+                     "line " + std::to_string(f.lines_read) + " is longer than " +
+                         std::to_string(kMaxTextLength) + " bytes");
+  }
   try {
     line.append(from, n);
   } catch (const std::bad_alloc&) {
-    throw_run_error(kOutOfStringSpace);
+    throw_file_error(kOutOfStringSpace, FileAction::read, f.role, f.name, f.path,
+                     "no memory is left for line " + std::to_string(f.lines_read));
   }
 }
 
@@ -117,7 +154,7 @@ bool take_whole_line(OpenFile& f, std::string& line) {
     return false;
   }
   const auto n = static_cast<std::size_t>(stop - begin);
-  append_line_text(line, begin, n);
+  append_line_text(f, line, begin, n);
   f.pos += n + taken;
   return true;
 }
@@ -128,19 +165,25 @@ void flush(OpenFiles& files, FileHandle handle, OpenFile& f) {
   if (f.fill == 0) return;
   const int code = platform_write(f.platform, f.buffer.get(), f.fill);
   f.fill = 0;
-  if (code == kDiskFull) {
-    platform_close(f.platform);
-    if (!f.replaced.empty()) platform_remove(f.path);
-    files.slots[static_cast<std::size_t>(handle)].reset();
+  if (code == 0) return;
+  const std::unique_ptr<OpenFile> owned =
+      code == kDiskFull ? std::move(files.slots[static_cast<std::size_t>(handle)]) : nullptr;
+  if (owned) {
+    platform_close(owned->platform);
+    if (!owned->replaced.empty()) platform_remove(owned->path);
   }
-  if (code != 0) throw_run_error(code);
+  throw_file_error(f, code, FileAction::write);
 }
 
 // The checks every open makes, in order (the name, the handle, for writing the same file
 // open under another handle), and the path on disk they lead to.
 std::string checked_path(const OpenFiles& files, std::string_view name, FileHandle handle,
-                         OpenMode mode) {
-  if (const int code = check_file_name(name); code != 0) throw_run_error(code);
+                         OpenMode mode, std::string_view role) {
+  const FileAction action = open_action(mode);
+  if (const int code = check_file_name(name); code != 0) {
+    throw_file_error(code, action, role, name, {},
+                     name.empty() ? "no file is named" : "that is not a usable file name");
+  }
   if (handle < 1 || handle > kMaxHandle) throw_run_error(kBadFileNameOrNumber);
   if (is_open(files, handle)) throw_run_error(kFileAlreadyOpen);
   std::string path;
@@ -149,23 +192,32 @@ std::string checked_path(const OpenFiles& files, std::string_view name, FileHand
     FileIdentity id;
     if (platform_identity(path, id)) {
       for (const auto& other : files.slots) {
-        if (other && other->platform.id == id) throw_run_error(kFileAlreadyOpen);
+        if (other && other->platform.id == id) {
+          throw_file_error(
+              kFileAlreadyOpen, action, role, name, path,
+              "it is open already as " + (other->role.empty() ? "another file" : other->role));
+        }
       }
     }
   }
-  if (resolved != 0) throw_run_error(resolved);
+  if (resolved != 0) {
+    throw_file_error(resolved, action, role, name, path, system_reason(missing_folder_error()));
+  }
   return path;
 }
 
-std::unique_ptr<OpenFile> new_entry(OpenMode mode) {
+std::unique_ptr<OpenFile> new_entry(OpenMode mode, std::string_view name, std::string_view role,
+                                    const std::string& path) {
   std::unique_ptr<OpenFile> f;
   try {
     f = std::make_unique<OpenFile>();
     f->buffer = std::make_unique<char[]>(kFileBufferSize);
   } catch (const std::bad_alloc&) {
-    throw_run_error(kOutOfMemory);
+    throw_file_error(kOutOfMemory, open_action(mode), role, name, path, "no memory is left");
   }
   f->mode = mode;
+  f->name = name;
+  f->role = role;
   return f;
 }
 
@@ -189,6 +241,24 @@ std::string map_drive(const DriveMap& drives, std::string_view name) {
   return mapped += rest;
 }
 
+std::string missing_folder(const OpenFiles& files, std::string_view name) {
+  const std::string mapped = map_drive(files.drives, name);
+  for (std::size_t at = 0; at < mapped.size(); ++at) {
+    if (mapped[at] != '\\' && mapped[at] != '/') continue;
+    const std::string_view folder = std::string_view(mapped).substr(0, at + 1);
+    if (at == 0 || mapped[at - 1] == ':' || platform_folder_exists(folder)) continue;
+    std::string path;
+    resolve_path(folder, path);
+    if (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    return path;
+  }
+  return {};
+}
+
+bool folder_exists(const OpenFiles& files, std::string_view name) {
+  return platform_folder_exists(map_drive(files.drives, name));
+}
+
 bool file_exists(const OpenFiles& files, std::string_view name) {
   if (name.empty()) return false;
   return platform_file_exists(map_drive(files.drives, name));
@@ -205,24 +275,30 @@ bool is_open(const OpenFiles& files, FileHandle handle) {
   return handle >= 1 && handle <= kMaxHandle && files.slots[static_cast<std::size_t>(handle)];
 }
 
-void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenMode mode) {
-  const std::string path = checked_path(files, name, handle, mode);
-  std::unique_ptr<OpenFile> f = new_entry(mode);
-  if (const int code = platform_open(path, mode, f->platform, files.injections); code != 0) {
-    throw_run_error(code);
-  }
+void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenMode mode,
+               std::string_view role) {
+  const std::string path = checked_path(files, name, handle, mode, role);
+  std::unique_ptr<OpenFile> f = new_entry(mode, name, role, path);
   f->path = path;
+  if (const int code = platform_open(path, mode, f->platform, files.injections); code != 0) {
+    throw_file_error(*f, code, open_action(mode));
+  }
   files.slots[static_cast<std::size_t>(handle)] = std::move(f);
 }
 
-void open_replacing(OpenFiles& files, std::string_view name, FileHandle handle) {
-  const std::string path = checked_path(files, name, handle, OpenMode::writing);
-  std::unique_ptr<OpenFile> f = new_entry(OpenMode::writing);
+void open_replacing(OpenFiles& files, std::string_view name, FileHandle handle,
+                    std::string_view role) {
+  const std::string path = checked_path(files, name, handle, OpenMode::writing, role);
+  std::unique_ptr<OpenFile> f = new_entry(OpenMode::writing, name, role, path);
   const PathKind kind = platform_path_kind(path);
   if (kind != PathKind::other) {
     // A file that may not be written is refused as writing it would be, not replaced.
     if (kind == PathKind::plain_file) {
-      if (const int code = platform_probe_write(path); code != 0) throw_run_error(code);
+      int system_error = 0;
+      if (const int code = platform_probe_write(path, &system_error); code != 0) {
+        throw_file_error(code, FileAction::open_writing, role, name, path,
+                         system_reason(system_error));
+      }
     }
     const std::string beside = platform_sibling_name(path);
     if (platform_create_new(beside, path, f->platform, files.injections) == 0) {
@@ -232,11 +308,11 @@ void open_replacing(OpenFiles& files, std::string_view name, FileHandle handle) 
       return;
     }
   }
+  f->path = path;
   if (const int code = platform_open(path, OpenMode::writing, f->platform, files.injections);
       code != 0) {
-    throw_run_error(code);
+    throw_file_error(*f, code, FileAction::open_writing);
   }
-  f->path = path;
   files.slots[static_cast<std::size_t>(handle)] = std::move(f);
 }
 
@@ -249,6 +325,7 @@ void read_line(OpenFiles& files, FileHandle handle, std::string& line) {
     throw_run_error(kInputPastEndOfFile);
   }
   line.clear();
+  ++f.lines_read;
   if (take_whole_line(f, line)) return;
   for (;;) {
     if (f.pos == f.fill && !refill(f)) {
@@ -259,7 +336,7 @@ void read_line(OpenFiles& files, FileHandle handle, std::string& line) {
     const char* end = f.buffer.get() + f.fill;
     const char* stop = next_stop(begin, end);
     if (stop != begin) {
-      append_line_text(line, begin, static_cast<std::size_t>(stop - begin));
+      append_line_text(f, line, begin, static_cast<std::size_t>(stop - begin));
       f.pos += static_cast<std::size_t>(stop - begin);
       continue;
     }
@@ -297,8 +374,11 @@ bool at_end(OpenFiles& files, FileHandle handle) {
 
 void rewind(OpenFiles& files, FileHandle handle) {
   OpenFile& f = entry(files, handle);
-  if (const int code = platform_rewind(f.platform); code != 0) throw_run_error(code);
+  if (const int code = platform_rewind(f.platform); code != 0) {
+    throw_file_error(f, code, FileAction::read);
+  }
   f.fill = f.pos = 0;
+  f.lines_read = 0;
   f.data_exhausted = false;
   f.end_state = false;
 }
@@ -333,9 +413,13 @@ void close_file(OpenFiles& files, FileHandle handle) {
   if (f->mode != OpenMode::reading && f->fill > 0) {
     code = platform_write(f->platform, f->buffer.get(), f->fill);
   }
+  const int write_error = f->platform.system_error;
   const int closed = platform_close(f->platform);
-  if (code == 0) code = closed;
-  if (code != 0) throw_run_error(code);
+  if (code != 0) {
+    f->platform.system_error = write_error;
+    throw_file_error(*f, code, FileAction::write);
+  }
+  if (closed != 0) throw_file_error(*f, closed, FileAction::close);
 }
 
 void commit_file(OpenFiles& files, FileHandle handle) {
@@ -345,27 +429,33 @@ void commit_file(OpenFiles& files, FileHandle handle) {
     return;
   }
   std::unique_ptr<OpenFile> owned = std::move(files.slots[static_cast<std::size_t>(handle)]);
-  int code =
+  const int written =
       owned->fill > 0 ? platform_write(owned->platform, owned->buffer.get(), owned->fill) : 0;
+  const int write_error = owned->platform.system_error;
   const int closed = platform_close(owned->platform);
-  if (code == 0) code = closed;
-  if (code == 0) code = platform_replace(owned->path, owned->replaced);
+  int code = written != 0 ? written : closed;
+  FileAction action = written != 0 ? FileAction::write : FileAction::close;
+  if (written != 0) owned->platform.system_error = write_error;
+  if (code == 0) {
+    code = platform_replace(owned->path, owned->replaced, &owned->platform.system_error);
+    action = FileAction::rename;
+  }
   if (code != 0) {
     platform_remove(owned->path);
-    throw_run_error(code);
+    throw_file_error(*owned, code, action);
   }
 }
 
 void close_all(OpenFiles& files) {
-  int first = 0;
+  std::optional<RunError> first;
   for (FileHandle h = 1; h <= kMaxHandle; ++h) {
     try {
       close_file(files, h);
     } catch (const RunError& e) {
-      if (first == 0) first = e.code;
+      if (!first) first = e;
     }
   }
-  if (first != 0) throw_run_error(first);
+  if (first) throw *first;
 }
 
 }  // namespace tarnwick

@@ -33,6 +33,9 @@ struct OpenFile {
   bool end_state = false;       // nothing more is read until a rewind
   std::string replaced;         // opened to replace: the path it takes the place of
   std::string path;             // where the file is on disk
+  std::string name;             // the file as the run names it
+  std::string role;             // what it is to the run, for diagnostics: "the index"
+  long lines_read = 0;          // lines read since the open or the last rewind
 };
 
 /// Folders that drive letters stand for: [0] for A: to [25] for Z:; empty for a letter
@@ -45,6 +48,13 @@ struct OpenFiles {
   DriveMap drives;                            ///< applied to every name before it is looked up
   const InjectionPlan* injections = nullptr;  ///< injections a test has armed; none in the program
 };
+
+/// The first folder on the way to `name` that does not exist, as a path on disk; empty
+/// when every folder of it is there.
+std::string missing_folder(const OpenFiles& files, std::string_view name);
+
+/// True when `name` names a folder.
+bool folder_exists(const OpenFiles& files, std::string_view name);
 
 /// `name` with a leading mapped drive ("C:\BBS\" or "C:BBS\") put below its folder;
 /// any other name as it is.
@@ -64,14 +74,17 @@ bool is_open(const OpenFiles& files, FileHandle handle);
 
 /// Opens `name` under `handle`. Raises Bad file name or number, Bad file name, File
 /// already open, or the platform's refusal (File not found, Path not found, Too many
-/// files, Permission denied, Path/File access error, Out of memory).
-void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenMode mode);
+/// files, Permission denied, Path/File access error, Out of memory). Every failure raised
+/// for the file carries `role`, what the file is to the run ("the activity log").
+void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenMode mode,
+               std::string_view role = {});
 
 /// Opens `name` under `handle` to be written anew, as open_file for writing does, with the
 /// same checks and failures; but where `name` is a plain file or nothing, the text goes to
 /// a new file beside it, which takes its place only at commit_file. Where that cannot be
 /// (a device, a FIFO, a link, a folder that takes no new file) it is written in place.
-void open_replacing(OpenFiles& files, std::string_view name, FileHandle handle);
+void open_replacing(OpenFiles& files, std::string_view name, FileHandle handle,
+                    std::string_view role = {});
 
 /// Closes a file opened with open_replacing and puts it in the place of the file it
 /// replaces. Raises as close_file, and the failure of the renaming; the old file then stays.

@@ -1,11 +1,13 @@
 // The terminal face: the glyph table, frames checked by replaying their bytes on a small
-// terminal emulator, and the key prompt's keyboard on a pseudo-terminal.
+// terminal emulator, the terminal output's pacing and bells, and the key prompt's keyboard,
+// both on a pseudo-terminal.
 #include "app/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,7 +84,7 @@ TEST(Cp437Glyph, EveryCodeIsOnePrintableCodePointOfItsOwn) {
 
 // The cell at row r, column c, both counted from 1.
 std::uint8_t& cell(Console& model, int r, int c) {
-  return model.cells[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
+  return row_cells(model, r)[static_cast<std::size_t>(c - 1)];
 }
 
 // A terminal that understands only the sequences a frame may hold and fails the test on
@@ -284,7 +286,7 @@ TEST(FrameUpdate, DataBytesOnlyEverShowAsGlyphs) {
       "\x1b]2;owned\x07\x1b[31m\x1b[2J\x1b[H\x9b"
       "1m";
   for (std::size_t i = 0; i < title.size(); ++i)
-    model.cells[10][i] = static_cast<std::uint8_t>(title[i]);
+    row_cells(model, 11)[i] = static_cast<std::uint8_t>(title[i]);
   Emulator term(25, 80);
   TerminalFrame shown;
   draw(term, shown, model);
@@ -337,7 +339,7 @@ TEST(FrameUpdate, RandomChangesOnEverySize) {
   }
 }
 
-// ---- the key prompt's keyboard
+// ---- a pseudo-terminal, for the terminal output and the key prompt
 
 struct Pty {
   int master = -1, slave = -1;
@@ -372,47 +374,165 @@ bool same_mode(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
-TEST(WaitForKey, DiscardsTypedAheadTakesOneKeyWithoutEchoAndRestoresTheMode) {
-  Pty pty;
-  ASSERT_GE(pty.slave, 0);
-  termios before;
-  ASSERT_EQ(::tcgetattr(pty.slave, &before), 0);
-  ASSERT_TRUE(before.c_lflag & ECHO);
-  pty.type("typed ahead");
-  pty.screen_bytes();  // its echo, from before the prompt
+// ---- the terminal output: pacing and bells
 
-  std::atomic<bool> done = false;
-  std::thread prompt([&] {
-    wait_for_key(pty.slave);
-    done = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_FALSE(done) << "a key typed ahead ended the prompt";
-  termios during;
-  ASSERT_EQ(::tcgetattr(pty.slave, &during), 0);
-  EXPECT_FALSE(during.c_lflag & (ECHO | ICANON));
-
-  pty.type("\x1b[A");  // one key of three bytes
-  for (int i = 0; i < 300 && !done; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(done);
-  if (!done) pty.type("x");
-  prompt.join();
-
-  termios after;
-  ASSERT_EQ(::tcgetattr(pty.slave, &after), 0);
-  EXPECT_TRUE(same_mode(before, after));
-  int left = -1;
-  ASSERT_EQ(::ioctl(pty.slave, FIONREAD, &left), 0);
-  EXPECT_EQ(left, 0) << "the rest of the key was left for the shell";
-  EXPECT_EQ(pty.screen_bytes(), "") << "the key was echoed";
+std::int64_t monotonic_ms() {
+  timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-TEST(WaitForKey, ReturnsAtOnceWithoutATerminal) {
-  const int fd = ::open("/dev/null", O_RDONLY);
-  ASSERT_GE(fd, 0);
-  wait_for_key(fd);
-  ::close(fd);
+constexpr std::int64_t kNotDue = std::int64_t{1} << 60;  // no frame or bell is due before
+
+bool holds(const std::string& bytes, std::string_view part) {
+  return bytes.find(part) != std::string::npos;
+}
+
+TEST(TerminalOutput, DrawsAFrameOnlyWhenOneIsDue) {
+  Pty pty;
+  ASSERT_GE(pty.slave, 0);
+  Console model = blank_model();
+  TerminalOutput terminal;
+  start_terminal(terminal, pty.slave, model);
+  put_text(model, "first");
+  const std::int64_t before = monotonic_ms();
+  show_change(terminal, model);
+  std::string bytes = pty.screen_bytes();
+  EXPECT_TRUE(holds(bytes, "\x1b[2J")) << "the first frame clears the terminal";
+  EXPECT_TRUE(holds(bytes, "first"));
+  EXPECT_GE(terminal.next_frame_ms, before + 33) << "the next frame is due 33 ms on";
+
+  // Not due: the change is kept in the model only, and drawn with the next frame.
+  terminal.next_frame_ms = kNotDue;
+  put_text(model, " second");
+  show_change(terminal, model);
+  EXPECT_EQ(pty.screen_bytes(), "");
+  put_text(model, " third");
+  terminal.next_frame_ms = 0;
+  show_change(terminal, model);
+  bytes = pty.screen_bytes();
+  EXPECT_FALSE(holds(bytes, "2J")) << "a frame after the first draws only what changed";
+  EXPECT_FALSE(holds(bytes, "first"));
+  EXPECT_TRUE(holds(bytes, "second third"));
+
+  // Forced, as for the last frame: drawn although not due.
+  terminal.next_frame_ms = kNotDue;
+  put_text(model, "!");
+  present_frame(terminal, model, true);
+  EXPECT_TRUE(holds(pty.screen_bytes(), "!"));
+
+  // A clear of the model wipes the whole terminal at the next frame.
+  clear_screen(model);
+  put_text(model, "again");
+  present_frame(terminal, model, true);
+  bytes = pty.screen_bytes();
+  EXPECT_TRUE(holds(bytes, "\x1b[2J"));
+  EXPECT_TRUE(holds(bytes, "again"));
+}
+
+TEST(TerminalOutput, BellsCloserThanAFrameSoundAsOne) {
+  Pty pty;
+  ASSERT_GE(pty.slave, 0);
+  Console model = blank_model();
+  put_text(model, "\a\a");  // before the terminal was started: never heard
+  TerminalOutput terminal;
+  start_terminal(terminal, pty.slave, model);
+  present_frame(terminal, model, true);
+  EXPECT_FALSE(holds(pty.screen_bytes(), "\a"));
+  terminal.next_frame_ms = kNotDue;  // bells only from here
+
+  const std::int64_t before = monotonic_ms();
+  put_text(model, "\a\a\a");
+  show_change(terminal, model);
+  EXPECT_EQ(pty.screen_bytes(), "\a");
+  EXPECT_GE(terminal.next_bell_ms, before + 33);
+  terminal.next_bell_ms = kNotDue;
+  put_text(model, "\a");
+  show_change(terminal, model);
+  EXPECT_EQ(pty.screen_bytes(), "") << "a bell sounded again within a frame's time";
+  terminal.next_bell_ms = 0;
+  put_text(model, "\a");
+  show_change(terminal, model);
+  EXPECT_EQ(pty.screen_bytes(), "\a");
+  EXPECT_EQ(terminal.bells_heard, model.bells);
+}
+
+// ---- the key prompt's keyboard
+
+TEST(WaitForKey, DiscardsTypedAheadTakesOneKeyWithoutEchoAndRestoresTheMode) {
+  // Ctrl-Z and Ctrl-S would suspend the process or hold the terminal's output in the
+  // terminal's usual mode; at the prompt they are keys like any other.
+  const struct {
+    const char* what;
+    std::string_view key;
+  } cases[] = {
+      {"an arrow key, three bytes", "\x1b[A"},
+      {"Ctrl-Z", "\x1a"},
+      {"Ctrl-S", "\x13"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    termios before;
+    ASSERT_EQ(::tcgetattr(pty.slave, &before), 0);
+    ASSERT_TRUE(before.c_lflag & ECHO);
+    ASSERT_TRUE(before.c_lflag & ISIG);
+    ASSERT_TRUE(before.c_iflag & IXON);
+    ASSERT_EQ(before.c_cc[VSUSP], '\x1a');
+    ASSERT_EQ(before.c_cc[VSTOP], '\x13');
+    pty.type("typed ahead");
+    pty.screen_bytes();  // its echo, from before the prompt
+
+    std::atomic<bool> done = false;
+    std::thread prompt([&] {
+      wait_for_key(pty.slave);
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_FALSE(done) << "a key typed ahead ended the prompt";
+    termios during;
+    ASSERT_EQ(::tcgetattr(pty.slave, &during), 0);
+    EXPECT_FALSE(during.c_lflag & (ECHO | ICANON));
+    EXPECT_EQ(during.c_cc[VSUSP], _POSIX_VDISABLE);
+    EXPECT_FALSE(during.c_iflag & IXON);
+
+    pty.type(c.key);
+    for (int i = 0; i < 300 && !done; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(done) << "the key did not reach the prompt";
+    if (!done) pty.type("x");
+    prompt.join();
+
+    termios after;
+    ASSERT_EQ(::tcgetattr(pty.slave, &after), 0);
+    EXPECT_TRUE(same_mode(before, after));
+    EXPECT_TRUE(after.c_lflag & ECHO);
+    int left = -1;
+    ASSERT_EQ(::ioctl(pty.slave, FIONREAD, &left), 0);
+    EXPECT_EQ(left, 0) << "the rest of the key was left for the shell";
+    EXPECT_EQ(pty.screen_bytes(), "") << "the key was echoed";
+    // Output still flows: the key did not hold the terminal. Without waiting, in case it did.
+    ASSERT_EQ(::fcntl(pty.slave, F_SETFL, ::fcntl(pty.slave, F_GETFL) | O_NONBLOCK), 0);
+    EXPECT_EQ(::write(pty.slave, "shown", 5), 5);
+    EXPECT_EQ(pty.screen_bytes(), "shown");
+  }
+}
+
+TEST(WaitForKey, ReturnsAtOnceWithoutATerminalAndReadsNothing) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], "keys", 4), 4);
+  const auto start = std::chrono::steady_clock::now();
+  wait_for_key(ends[0]);
+  const auto took = std::chrono::steady_clock::now() - start;
+  // A terminal's prompt pauses 100 ms before it even waits for a key.
+  EXPECT_LT(took, std::chrono::milliseconds(80));
+  int left = -1;
+  ASSERT_EQ(::ioctl(ends[0], FIONREAD, &left), 0);
+  EXPECT_EQ(left, 4) << "input that is not a terminal was read or discarded";
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 }  // namespace

@@ -269,7 +269,7 @@ TEST(RunInjected, EveryFailureEndsTheRunAsItShould) {
     const InjectionPlan plan{{c.injection}};
     tarnwick::Run run;
     run.files.injections = &plan;
-    run.console.output = ConsoleOutput::stream;  // kept in run.console.pending
+    run.display.kind = DisplayKind::stream;  // kept in run.display.stream.pending
     run.log.clock = [] { return ClockReading{2026, 12, 22, 10, 0, 0, 0}; };
     fs::current_path(dir.root);
     const int status = run_program(run, c.tail);
@@ -291,7 +291,7 @@ TEST(RunInjected, EveryFailureEndsTheRunAsItShould) {
       EXPECT_EQ(after["dupes.idx"], c.index);
     }
 
-    const std::string& out = run.console.pending;
+    const std::string& out = run.display.stream.pending;
     if (c.report.empty()) {
       EXPECT_TRUE(out.ends_with(std::string(kStamp) + "End ACT.LOG\r\n")) << out;
     } else {
@@ -314,7 +314,7 @@ TEST(RunInjected, ReportThenTheKeyPrompt) {
   const InjectionPlan plan{{injection(InjectionKind::fail_read, "TARNWICK.CFG", 0, EIO)}};
   tarnwick::Run run;
   run.files.injections = &plan;
-  run.console.output = ConsoleOutput::stream;
+  run.display.kind = DisplayKind::stream;
   run.keyboard = true;
   run.input_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(run.input_fd, 0);
@@ -324,7 +324,7 @@ TEST(RunInjected, ReportThenTheKeyPrompt) {
   fs::current_path(cwd);
   ::close(run.input_fd);
   EXPECT_EQ(status, kExitFailed);
-  EXPECT_EQ(run.console.pending, testing::stream_banner() + "\r\n" +
+  EXPECT_EQ(run.display.stream.pending, testing::stream_banner() + "\r\n" +
                                      report("Path/File access error", 1) + "\r\n\r\n" +
                                      std::string(testing::kKeyPrompt) + "\r\n");
 }

@@ -1,6 +1,7 @@
 // The screen on a real terminal: the built tarnwick runs in a detached tmux session, and
 // the pane is compared row by row with the console model of the same run, made in this
-// process. Stamps are masked on both sides, since the two runs read different clocks.
+// process, or, for the fixed screens, with their rows written out here. Stamps are masked
+// on both sides, since the two runs read different clocks.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -76,13 +77,14 @@ std::string comparable(std::string line) {
 }
 
 // The pane shows what the shell script `run.sh` runs: it waits for a file "go", notes the
-// terminal's mode, runs tarnwick (which writes its process id to "pid"), notes the mode
-// again and the exit status in "status", and then keeps the pane open.
+// terminal's mode, runs tarnwick (which writes its process id to "pid", and its standard
+// error to "stderr", so that the pane holds the screen alone), notes the mode again and
+// the exit status in "status", and then keeps the pane open.
 constexpr std::string_view kRunScript = R"(trap : INT
 while [ ! -e go ]; do sleep 0.02; done
 stty -a > mode_before_long
 stty -g > mode_before
-sh -c 'echo $$ > pid; exec "$@"' sh "$@"
+sh -c 'echo $$ > pid; exec "$@" 2> stderr' sh "$@"
 code=$?
 stty -g > mode_after
 echo $code > status.new && mv status.new status
@@ -167,7 +169,7 @@ Console model_run(const ScratchDir& dir, const std::vector<std::string>& argumen
   run_program(run, command_tail(arguments));
   ::close(run.input_fd);
   EXPECT_EQ(::chdir(back.c_str()), 0);
-  return run.console;
+  return run.display.model;
 }
 
 // The model's rows as the pane shows them: the part that fits, drawn with the glyphs.
@@ -176,30 +178,43 @@ std::vector<std::string> model_rows(const Console& model, int rows, int columns)
   for (int r = 1; r <= rows; ++r) {
     std::string line;
     for (int c = 1; c <= columns; ++c) {
-      line +=
-          r <= kScreenRows && c <= kScreenColumns
-              ? cp437_glyph(
-                    model.cells[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)])
-              : " ";
+      line += r <= kScreenRows && c <= kScreenColumns
+                  ? cp437_glyph(row_cells(model, r)[static_cast<std::size_t>(c - 1)])
+                  : " ";
     }
     lines.push_back(comparable(line));
   }
   return lines;
 }
 
-// The pane comes to show exactly the model, with the terminal's cursor where the model's
-// visible cursor is.
-void expect_pane_shows(const Pane& pane, const Console& model) {
-  const std::vector<std::string> want = model_rows(model, pane.rows, pane.columns);
+// The pane comes to show exactly `want`, with the terminal's cursor at `row`, `column`.
+void expect_pane_rows(const Pane& pane, const std::vector<std::string>& want, int row, int column) {
   std::vector<std::string> got;
   eventually([&] { return (got = pane.capture()) == want; });
+  ASSERT_EQ(got.size(), want.size());
   for (std::size_t r = 0; r < want.size(); ++r)
     EXPECT_EQ(got[r], want[r]) << "row " << r + 1;
-  const int row = std::min(model.row, pane.rows);
-  const int column = std::min({model.column, kScreenColumns, pane.columns});
   EXPECT_EQ(pane.display("#{cursor_x},#{cursor_y}"),
             std::to_string(column - 1) + "," + std::to_string(row - 1));
 }
+
+// The pane comes to show exactly the model, with the terminal's cursor where the model's
+// visible cursor is.
+void expect_pane_shows(const Pane& pane, const Console& model) {
+  expect_pane_rows(pane, model_rows(model, pane.rows, pane.columns), std::min(model.row, pane.rows),
+                   std::min({model.column, kScreenColumns, pane.columns}));
+}
+
+// The banner and the logging header, as a check run leaves rows 1 to 7.
+const std::vector<std::string> kHeaderRows = {
+    "             Duplicate File Upload Checker (Tarnwick) Version 1.00",
+    "                  Copyright (C) 2026 the Tarnwick developers",
+    "                          Free to use, copy and share",
+    "",
+    "",
+    "Program logging now on:",
+    "▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄",
+};
 
 void expect_mode_restored(const ScratchDir& dir) {
   EXPECT_NE(dir.read("mode_before_long").find(" echo "), std::string::npos)
@@ -245,9 +260,34 @@ TEST_F(Screen, UsageScreen) {
   pane.run({"-x"});
   ASSERT_TRUE(pane.wait_for_end());
   EXPECT_EQ(pane.status(), kExitUsage);
-  const Console model = model_run(dir, {"-x"});
-  ASSERT_EQ(model.row, 19);
-  expect_pane_shows(pane, model);
+  const std::vector<std::string> rows = {
+      "             Duplicate File Upload Checker (Tarnwick) Version 1.00",
+      "                  Copyright (C) 2026 the Tarnwick developers",
+      "                          Free to use, copy and share",
+      "",
+      "",
+      "",
+      "           Command Line Switches:",
+      "           ┌──────────────────────────────────────────────────────────┐",
+      "           │  -M    Make a new Index and check for duplicate uploads. │",
+      "           │  -C    Check for duplicate uploads.                      │",
+      "           └──────────────────────────────────────────────────────────┘",
+      "",
+      "            Note:  This Tarnwick program  requires  a text file named",
+      "                   Tarnwick.Cfg to supply mandatory parameters.  This",
+      "                   file  must  reside in the  current  directory when",
+      "                   you  run the program  (Tarnwick).  See  the sample",
+      "                   Tarnwick.Cfg file supplied which contains comments",
+      "                   to help you configure the file to your system.",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+  };
+  expect_pane_rows(pane, rows, 19, 1);
 }
 
 TEST_F(Screen, CheckRunScrollingTheRegionManyTimes) {
@@ -257,6 +297,9 @@ TEST_F(Screen, CheckRunScrollingTheRegionManyTimes) {
   ASSERT_TRUE(pane.wait_for_end());
   EXPECT_EQ(pane.status(), kExitDone);
   expect_pane_shows(pane, model_run(dir, {"-C"}));
+  const std::vector<std::string> got = pane.capture();
+  for (std::size_t r = 0; r < kHeaderRows.size(); ++r)
+    EXPECT_EQ(got[r], kHeaderRows[r]) << "row " << r + 1;
 }
 
 TEST_F(Screen, SmallerTerminalShowsWhatFitsAndNeverScrolls) {

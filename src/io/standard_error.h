@@ -1,0 +1,28 @@
+// What the diagnostics on standard error need from the system: its words for an error
+// number, whether two descriptors are one terminal, and a plain write.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+
+/// The system's words for the error number `system_error` (strerror on POSIX, the message
+/// of a GetLastError value on Windows); empty for 0.
+std::string system_reason(int system_error);
+
+/// The error number with which the system says that a folder on a path does not exist.
+int missing_folder_error();
+
+/// True when descriptors `a` and `b` are both terminals, and the same terminal.
+bool same_terminal(int a, int b);
+
+/// A path on disk as a diagnostic shows it: a relative one with "./" before it, so that it
+/// reads as taken from the current directory.
+std::string shown_path(std::string_view path);
+
+/// Writes all of `text` to `fd`, retrying short and interrupted writes; false when the
+/// descriptor refuses it.
+bool write_all(int fd, std::string_view text);
+
+}  // namespace tarnwick

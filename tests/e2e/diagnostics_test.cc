@@ -1,0 +1,406 @@
+// Standard error of whole runs: the one line of every failure that ends a run, the warnings
+// of likely mistakes, and the --help and --version conventions. Each row also holds the
+// standard output and the activity log that the run must leave, written out here, since
+// what goes to standard error must change nothing on either.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "test_util.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::crlf;
+using testing::mask_stamps;
+using testing::Ran;
+using testing::run_tarnwick;
+using testing::ScratchDir;
+using Lines = std::vector<std::string>;
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kBanner =
+    "             Duplicate File Upload Checker (Tarnwick) Version 1.00\r\n"
+    "                  Copyright (C) 2026 the Tarnwick developers\r\n"
+    "                          Free to use, copy and share\r\n";
+const std::string kLoggingHeader = "Program logging now on:\r\n" + std::string(78, '\xdc') + "\r\n";
+const std::string kUsage =
+    "Command Line Switches:\r\n"
+    "\xda" +
+    std::string(58, '\xc4') +
+    "\xbf\r\n"
+    "           \xb3  -M    Make a new Index and check for duplicate uploads. \xb3\r\n"
+    "           \xb3  -C    Check for duplicate uploads.                      \xb3\r\n"
+    "           \xc0" +
+    std::string(58, '\xc4') +
+    "\xd9\r\n"
+    "\r\n"
+    "            Note:  This Tarnwick program  requires  a text file named \r\n"
+    "                   Tarnwick.Cfg to supply mandatory parameters.  This\r\n"
+    "                   file  must  reside in the  current  directory when\r\n"
+    "                   you  run the program  (Tarnwick).  See  the sample\r\n"
+    "                   Tarnwick.Cfg file supplied which contains comments\r\n"
+    "                   to help you configure the file to your system.\r\n";
+
+const Lines kConfig = {"FILE_AREA games\\", "UPLOAD_AREA upload\\", "FILE_INDEX dupes.idx",
+                       "DUP_LOG tarnwick.log", "MAX_LOG board.log"};
+
+// kConfig with the line of `key` replaced by `lines` (none: left out).
+Lines config_with(std::string_view key, const Lines& lines) {
+  Lines config;
+  for (const std::string& line : kConfig) {
+    if (line.rfind(key, 0) == 0) {
+      config.insert(config.end(), lines.begin(), lines.end());
+    } else {
+      config.push_back(line);
+    }
+  }
+  return config;
+}
+
+// A listing of `n` uploads.
+std::string uploads(int n) {
+  Lines lines;
+  for (int i = 1; i <= n; ++i)
+    lines.push_back("UP" + std::to_string(i) + ".ZIP  upload " + std::to_string(i));
+  return crlf(lines);
+}
+
+// The stamped lines of the usual check of the board: one duplicate and its excerpt.
+const Lines kFoundFoo = {"Processed Upload Area UPLOAD\\Files.bbs", "Duplicate Upload = FOO",
+                         "caller sent FOO.ARJ "};
+
+struct Row {
+  const char* name;
+  std::optional<Lines> config;  ///< nullopt: no TARNWICK.CFG
+  Files files;                  ///< written beside the board's own files
+  std::vector<std::string> arguments;
+  int status;
+  std::optional<Lines> log;  ///< the section's stamped lines; nullopt: no log file
+  std::string after_banner;  ///< standard output after the banner, for a run that logs nothing
+  std::string err;           ///< "<dir>" stands for the folder the run is in
+};
+
+Lines with(Lines lines, const Lines& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
+
+const Row kRows[] = {
+    {"CleanCheck", kConfig, {}, {"-C"}, 0, kFoundFoo, "", ""},
+    {"CleanMake",
+     kConfig,
+     {},
+     {"-M"},
+     0,
+     with({"Building Index - Used GAMES\\Files.bbs"}, kFoundFoo),
+     "",
+     ""},
+    {"CommentsAndBlankLinesBringNoWarning",
+     with({"; FILE_ARAE games\\", "", "   ", "REM MAX_LOOG", "# DUP_LOG x", "FILE_AREAS games\\"},
+          config_with("FILE_AREA", {})),
+     {},
+     {"-M"},
+     0,
+     with({"Building Index - Used GAMES\\Files.bbs"}, kFoundFoo),
+     "",
+     ""},
+    {"MissingConfiguration",
+     std::nullopt,
+     {},
+     {"-C"},
+     1,
+     std::nullopt,
+     "Unable to locate Configuration File: TARNWICK.CFG\r\nProgram terminated.\r\n",
+     "tarnwick: there is no configuration TARNWICK.CFG in the current directory (<dir>)\n"},
+    {"ActivityLogFolderMissing",
+     config_with("DUP_LOG", {"DUP_LOG NOPE\\ACT.LOG"}),
+     {},
+     {"-C"},
+     1,
+     std::nullopt,
+     "\r\nPath not found in line No line number in module TARNWICK at address 1F3A:0020\r\n",
+     "tarnwick: cannot open the activity log \"NOPE\\ACT.LOG\" (./NOPE/ACT.LOG) for appending: "
+     "No such file or directory [76 Path not found]\n"},
+    {"NoActivityLogLine",
+     config_with("DUP_LOG", {}),
+     {},
+     {"-C"},
+     1,
+     std::nullopt,
+     "\r\nBad file name or number in line No line number in module TARNWICK at address "
+     "1F3A:0020\r\n",
+     "tarnwick: cannot open the activity log \"\" for appending: TARNWICK.CFG has no DUP_LOG "
+     "line [52 Bad file name or number]\n"},
+    {"CheckWithoutIndex",
+     kConfig,
+     {},
+     {"-C"},
+     1,
+     Lines{"Processed Upload Area UPLOAD\\Files.bbs",
+           "*Index DUPES.IDX not found - Tarnwick terminated"},
+     "",
+     "tarnwick: the index \"DUPES.IDX\" (./DUPES.IDX) does not exist; run tarnwick -M first "
+     "to build it\n"},
+    {"IndexIsAFolder",
+     config_with("FILE_INDEX", {"FILE_INDEX sub"}),
+     {{"sub/keep", "x"}},
+     {"-M"},
+     1,
+     Lines{"* Unknown Runtime Error  75 "},
+     "",
+     "tarnwick: cannot open the index \"SUB\" (./sub) for writing: Is a directory [75 Path/File "
+     "access error]\n"},
+    {"IndexIsTheActivityLog",
+     config_with("FILE_INDEX", {"FILE_INDEX tarnwick.log"}),
+     {},
+     {"-M"},
+     1,
+     Lines{"* Unknown Runtime Error  55 "},
+     "",
+     "tarnwick: cannot open the index \"TARNWICK.LOG\" (./TARNWICK.LOG) for writing: it is open "
+     "already as the activity log [55 File already open]\n"},
+    {"ListingLineOverTheTextLimit",
+     kConfig,
+     {{"games/Files.bbs", crlf({"FOO.ZIP  a game", std::string(40000, 'A')})}},
+     {"-M"},
+     1,
+     Lines{"* Unknown Runtime Error  5 "},
+     "",
+     "tarnwick: cannot read the listing of area GAMES\\ \"GAMES\\Files.bbs\" (./games/Files.bbs): "
+     "line 2 is longer than 32767 bytes [5 Illegal function call]\n"},
+    {"UploadsOverCapacity",
+     kConfig,
+     {{"upload/Files.bbs", uploads(201)}},
+     {"-C"},
+     1,
+     Lines{"*Error - Upload Files.bbs exceeds 200 entries"},
+     "",
+     "tarnwick: the upload listing \"UPLOAD\\Files.bbs\" (./upload/Files.bbs) holds 201 entries; "
+     "at most 200\n"},
+    {"UploadsFarOverCapacityAreCountedWhole",
+     kConfig,
+     {{"upload/Files.bbs", uploads(350)}},
+     {"-C"},
+     1,
+     Lines{"*Error - Upload Files.bbs exceeds 200 entries"},
+     "",
+     "tarnwick: the upload listing \"UPLOAD\\Files.bbs\" (./upload/Files.bbs) holds 350 entries; "
+     "at most 200\n"},
+    {"UploadFolderMissing",
+     config_with("UPLOAD_AREA", {"UPLOAD_AREA nothere\\"}),
+     {},
+     {"-C"},
+     1,
+     Lines{"*Upload NOTHERE\\Files.bbs not found - Tarnwick terminated"},
+     "",
+     "tarnwick: the upload listing \"NOTHERE\\Files.bbs\" does not exist: there is no folder "
+     "./NOTHERE\n"},
+    {"UploadPrefixWithoutSeparator",
+     config_with("UPLOAD_AREA", {"UPLOAD_AREA upload"}),
+     {},
+     {"-C"},
+     1,
+     Lines{"*Upload UPLOADFiles.bbs not found - Tarnwick terminated"},
+     "",
+     "tarnwick: warning: upload area UPLOAD is a folder: did you mean UPLOAD\\ ?\n"
+     "tarnwick: the upload listing \"UPLOADFiles.bbs\" (./UPLOADFiles.bbs) does not exist\n"},
+    {"AreaFolderMissing",
+     with(kConfig, {"FILE_AREA nothere\\"}),
+     {},
+     {"-M"},
+     0,
+     with({"Building Index - Used GAMES\\Files.bbs", "*Can't find NOTHERE\\Files.bbs Continuing.."},
+          kFoundFoo),
+     "",
+     "tarnwick: warning: area NOTHERE\\ is left out of the index: its listing "
+     "\"NOTHERE\\Files.bbs\" does not exist: there is no folder ./NOTHERE\n"},
+    {"AreaSubfolderMissing",
+     with(kConfig, {"FILE_AREA games\\old\\"}),
+     {},
+     {"-M"},
+     0,
+     with({"Building Index - Used GAMES\\Files.bbs",
+           "*Can't find GAMES\\OLD\\Files.bbs Continuing.."},
+          kFoundFoo),
+     "",
+     "tarnwick: warning: area GAMES\\OLD\\ is left out of the index: its listing "
+     "\"GAMES\\OLD\\Files.bbs\" does not exist: there is no folder ./games/OLD\n"},
+    {"AreaFolderWithoutListing",
+     with(kConfig, {"FILE_AREA empty\\"}),
+     {{"empty/README", "x"}},
+     {"-M"},
+     0,
+     with({"Building Index - Used GAMES\\Files.bbs", "*Can't find EMPTY\\Files.bbs Continuing.."},
+          kFoundFoo),
+     "",
+     "tarnwick: warning: area EMPTY\\ is left out of the index: its listing \"EMPTY\\Files.bbs\" "
+     "(./empty/Files.bbs) does not exist\n"},
+    {"AreaPrefixWithoutSeparator",
+     config_with("FILE_AREA", {"FILE_AREA games"}),
+     {},
+     {"-M"},
+     0,
+     Lines{"*Can't find GAMESFiles.bbs Continuing..", "Processed Upload Area UPLOAD\\Files.bbs"},
+     "",
+     "tarnwick: warning: area GAMES is left out of the index: its listing \"GAMESFiles.bbs\" "
+     "(./GAMESFiles.bbs) does not exist; GAMES is a folder: did you mean GAMES\\ ?\n"},
+    {"MistypedKey",
+     config_with("FILE_AREA", {"File_Arae games\\"}),
+     {},
+     {"-M"},
+     0,
+     Lines{"Processed Upload Area UPLOAD\\Files.bbs"},
+     "",
+     "tarnwick: warning: line 1 of TARNWICK.CFG: \"File_Arae\" is not a key, and the line is "
+     "passed over; did you mean FILE_AREA?\n"},
+    {"KeyWithoutItsUnderscore",
+     config_with("MAX_LOG", {"MAXLOG board.log"}),
+     {},
+     {"-C"},
+     0,
+     Lines{"Processed Upload Area UPLOAD\\Files.bbs", "*Can't find  Continuing..",
+           "Duplicate Upload = FOO"},
+     "",
+     "tarnwick: warning: line 5 of TARNWICK.CFG: \"MAXLOG\" is not a key, and the line is passed "
+     "over; did you mean MAX_LOG?\n"},
+    {"KeyFollowedByEquals",
+     config_with("MAX_LOG", {"MAX_LOG=board.log"}),
+     {},
+     {"-C"},
+     0,
+     Lines{"Processed Upload Area UPLOAD\\Files.bbs",
+           "*Can't find *Error in processing\\ Continuing..", "Duplicate Upload = FOO"},
+     "",
+     "tarnwick: warning: line 5 of TARNWICK.CFG: MAX_LOG is followed by \"=\"; only a space "
+     "separates a key from its value\n"},
+    {"KeyFollowedByTab",
+     config_with("MAX_LOG", {"MAX_LOG\tboard.log"}),
+     {},
+     {"-C"},
+     0,
+     Lines{"Processed Upload Area UPLOAD\\Files.bbs",
+           "*Can't find *Error in processing\\ Continuing..", "Duplicate Upload = FOO"},
+     "",
+     "tarnwick: warning: line 5 of TARNWICK.CFG: MAX_LOG is followed by a tab; only a space "
+     "separates a key from its value\n"},
+    {"KeyWithoutValue",
+     config_with("MAX_LOG", {"MAX_LOG"}),
+     {},
+     {"-C"},
+     0,
+     Lines{"Processed Upload Area UPLOAD\\Files.bbs",
+           "*Can't find *Error in processing\\ Continuing..", "Duplicate Upload = FOO"},
+     "",
+     "tarnwick: warning: line 5 of TARNWICK.CFG: MAX_LOG has no space before a value, so its "
+     "value becomes \"*Error in processing\\\"\n"},
+    {"ValueThatIsNoFileName",
+     config_with("MAX_LOG", {"MAX_LOG board.log ; the log"}),
+     {},
+     {"-C"},
+     0,
+     Lines{"Processed Upload Area UPLOAD\\Files.bbs",
+           "*Can't find BOARD.LOG ; THE LOG Continuing..", "Duplicate Upload = FOO"},
+     "",
+     "tarnwick: warning: line 5 of TARNWICK.CFG: the value of MAX_LOG \"BOARD.LOG ; THE LOG\" is "
+     "not a usable file name\n"},
+    {"DriveMapOfTheWrongShape",
+     with(kConfig, {"DRIVE_MAP C:/srv/bbs"}),
+     {},
+     {"-C"},
+     0,
+     kFoundFoo,
+     "",
+     "tarnwick: warning: line 6 of TARNWICK.CFG: DRIVE_MAP \"C:/SRV/BBS\" is not a drive letter, "
+     "a colon, a space and a folder (as in \"C: /srv/bbs\"); the line is passed over\n"},
+    {"MaxUploadsOfTheWrongShape",
+     with(kConfig, {"MAX_UPLOADS 20000"}),
+     {},
+     {"-C"},
+     0,
+     kFoundFoo,
+     "",
+     "tarnwick: warning: line 6 of TARNWICK.CFG: MAX_UPLOADS \"20000\" is not a whole number "
+     "from 1 to 10000 in digits only; the capacity stays 200\n"},
+    {"UploadsOverASmallerCapacity",
+     with(kConfig, {"MAX_UPLOADS 1"}),
+     {},
+     {"-C"},
+     1,
+     Lines{"*Error - Upload Files.bbs exceeds 1 entries"},
+     "",
+     "tarnwick: the upload listing \"UPLOAD\\Files.bbs\" (./upload/Files.bbs) holds 2 entries; "
+     "at most 1\n"},
+    {"Version", kConfig, {}, {"--version"}, 0, std::nullopt, "", ""},
+    {"NoModeIsAMistake", kConfig, {}, {"-x"}, 2, std::nullopt, kUsage, ""},
+};
+
+// Rows are named by their names in the test's output.
+void PrintTo(const Row& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class Diagnostics : public ::testing::TestWithParam<Row> {};
+
+TEST_P(Diagnostics, StandardErrorAloneTellsOfIt) {
+  const Row& row = GetParam();
+  ScratchDir dir;
+  dir.write("games/Files.bbs", crlf({"FOO.ZIP  a game"}));
+  dir.write("upload/Files.bbs", crlf({"FOO.ARJ  the same game", "NEW.ZIP  a new one"}));
+  dir.write("board.log", crlf({"caller sent FOO.ARJ today"}));
+  const bool check = row.arguments == std::vector<std::string>{"-C"};
+  if (check && row.name != std::string("CheckWithoutIndex"))
+    dir.write("dupes.idx", crlf({"FOO.ZIP"}));
+  if (row.config) dir.write("TARNWICK.CFG", crlf(*row.config));
+  for (const auto& [name, bytes] : row.files)
+    dir.write(name, bytes);
+
+  const Ran ran = run_tarnwick(dir.root, row.arguments);
+
+  std::string err = row.err;
+  const std::string here = std::filesystem::canonical(dir.root).string();
+  if (const auto at = err.find("<dir>"); at != std::string::npos) err.replace(at, 5, here);
+  EXPECT_EQ(ran.err, err);
+  EXPECT_EQ(ran.status, row.status);
+  if (row.log) {
+    Lines section = {"<stamp>Begin TARNWICK.LOG"};
+    for (const std::string& line : *row.log)
+      section.push_back("<stamp>" + line);
+    section.push_back("<stamp>End TARNWICK.LOG");
+    const std::string screen = crlf(section);
+    EXPECT_EQ(mask_stamps(dir.read("TARNWICK.LOG")), screen + "\r\n");
+    EXPECT_EQ(mask_stamps(ran.out), kBanner + kLoggingHeader + screen);
+  } else if (row.arguments != std::vector<std::string>{"--version"}) {
+    EXPECT_FALSE(dir.exists("TARNWICK.LOG"));
+    EXPECT_EQ(ran.out, kBanner + row.after_banner);
+  } else {
+    EXPECT_EQ(ran.out, "tarnwick 1.00\n");
+    EXPECT_FALSE(dir.exists("TARNWICK.LOG"));
+    EXPECT_FALSE(dir.exists("DUPES.IDX"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Diagnostics, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Asked for help in any of the usual ways, the usage screen is the answer, not a mistake.
+TEST(HelpSwitch, ShowsTheUsageScreenAndSucceeds) {
+  ScratchDir dir;
+  for (const char* ask : {"--help", "--HELP", "--Help", "-h", "-H", "-?", "/?"}) {
+    const Ran ran = run_tarnwick(dir.root, {ask});
+    EXPECT_EQ(ran.status, 0) << ask;
+    EXPECT_EQ(ran.out, kBanner + kUsage) << ask;
+    EXPECT_EQ(ran.err, "") << ask;
+  }
+  for (const char* near : {"--helpme", "-help", "?", "--h", "/h"}) {
+    EXPECT_EQ(run_tarnwick(dir.root, {near}).status, 2) << near;
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,147 @@
+// Standard error on the screen's own terminal: the built tarnwick runs in a detached tmux
+// pane, once with standard error on the pane and once with it thrown away. The screen
+// must be the same in both, and the lines of standard error must come below it, after its
+// last frame, never over it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_util.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::crlf;
+using testing::ScratchDir;
+
+std::string shell_quoted(std::string_view text) {
+  std::string q = "'";
+  for (const char ch : text)
+    q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return q + "'";
+}
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+bool eventually(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// One tmux server of its own, in `dir`, running tarnwick `-M` in an 80x25 pane; with
+// `error_on_pane` false, standard error goes to /dev/null.
+struct Pane {
+  const ScratchDir& dir;
+  std::string name;
+
+  Pane(const ScratchDir& d, std::string n, bool error_on_pane) : dir(d), name(std::move(n)) {
+    dir.write(name + ".conf", "set -g status off\n");
+    const std::string script =
+        "cd " + shell_quoted(dir.root) + "; " + shell_quoted(TARNWICK_BINARY) + " -M" +
+        (error_on_pane ? "" : " 2>/dev/null") + "; echo $? > " + name + ".status; exec sleep 600";
+    tmux("new-session -d -s t -x 80 -y 25 " + shell_quoted("sh -c " + shell_quoted(script)));
+  }
+  ~Pane() { tmux("kill-server 2>/dev/null"); }
+
+  std::string tmux(const std::string& args) const {
+    return output_of("LC_ALL=C.UTF-8 tmux -u -S " + shell_quoted(dir.path(name + ".sock")) +
+                     " -f " + shell_quoted(dir.path(name + ".conf")) + " " + args);
+  }
+  bool ended() const {
+    return eventually([&] { return dir.exists(name + ".status"); });
+  }
+  std::vector<std::string> rows() const {
+    std::vector<std::string> lines;
+    const std::string text = tmux("capture-pane -p -t t");
+    std::size_t from = 0;
+    while (from < text.size()) {
+      std::size_t end = text.find('\n', from);
+      if (end == std::string::npos) end = text.size();
+      std::string line = testing::mask_stamps(text.substr(from, end - from) + " ");
+      while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+      lines.push_back(line);
+      from = end + 1;
+    }
+    lines.resize(25);
+    return lines;
+  }
+  int cursor_row() const { return std::atoi(tmux("display -p -t t '#{cursor_y}'").c_str()) + 1; }
+};
+
+bool have_tmux() {
+  return output_of("tmux -V 2>/dev/null").rfind("tmux", 0) == 0;
+}
+
+TEST(ScreenWithStandardError, LinesComeBelowTheLastFrame) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  // Two areas whose listings are missing bring two warnings; the run itself goes well.
+  dir.write("TARNWICK.CFG", crlf({"FILE_AREA games\\", "FILE_AREA gone\\", "FILE_AREA empty\\",
+                                  "UPLOAD_AREA upload\\", "FILE_INDEX dupes.idx",
+                                  "DUP_LOG tarnwick.log", "MAX_LOG board.log"}));
+  dir.write("games/Files.bbs", crlf({"FOO.ZIP  a game"}));
+  dir.write("empty/README", "x");
+  dir.write("upload/Files.bbs", crlf({"FOO.ARJ  the same game"}));
+  dir.write("board.log", crlf({"caller sent FOO.ARJ today"}));
+
+  std::vector<std::string> quiet_rows;
+  int quiet_cursor = 0;
+  {
+    Pane quiet(dir, "quiet", false);
+    ASSERT_TRUE(quiet.ended());
+    eventually([&] { return quiet.rows()[0].find("Tarnwick") != std::string::npos; });
+    quiet_rows = quiet.rows();
+    quiet_cursor = quiet.cursor_row();
+  }
+  ASSERT_EQ(dir.read("quiet.status"), "0\n");
+  ASSERT_NE(quiet_rows[static_cast<std::size_t>(quiet_cursor - 2)].find("End TARNWICK.LOG"),
+            std::string::npos)
+      << "the screen's last line is right above the cursor";
+
+  const std::vector<std::string> said = {
+      "tarnwick: warning: area GONE\\ is left out of the index: its listing \"GONE\\Files.bbs\" "
+      "does not exist: there is no folder ./GONE",
+      "tarnwick: warning: area EMPTY\\ is left out of the index: its listing "
+      "\"EMPTY\\Files.bbs\" (./empty/Files.bbs) does not exist"};
+  Pane loud(dir, "loud", true);
+  ASSERT_TRUE(loud.ended());
+  std::vector<std::string> rows;
+  std::string below;
+  eventually([&] {
+    rows = loud.rows();
+    below.clear();
+    for (std::size_t r = static_cast<std::size_t>(quiet_cursor); r < rows.size(); ++r)
+      below += rows[r];
+    return below == said[0] + said[1];
+  });
+  EXPECT_EQ(dir.read("loud.status"), "0\n");
+  // Every row of the screen up to the cursor's is as it was without standard error...
+  for (int r = 0; r < quiet_cursor; ++r)
+    EXPECT_EQ(rows[static_cast<std::size_t>(r)], quiet_rows[static_cast<std::size_t>(r)])
+        << "row " << r + 1;
+  // ...and the lines follow on the rows below, each wrapped at the pane's 80 columns.
+  EXPECT_EQ(below, said[0] + said[1]);
+}
+
+}  // namespace
+}  // namespace tarnwick
