@@ -107,16 +107,16 @@ void clear_window(HANDLE h, const CONSOLE_SCREEN_BUFFER_INFO& info) {
   }
 }
 
-// Draws the cells of `model` within `rows` x `columns` at the window's top left.
-void draw_cells(HANDLE h, const CONSOLE_SCREEN_BUFFER_INFO& info, const Console& model, int rows,
-                int columns) {
+// Draws the cells of `frame` within `rows` x `columns` at the window's top left.
+void draw_cells(HANDLE h, const CONSOLE_SCREEN_BUFFER_INFO& info, const TerminalFrame& frame,
+                int rows, int columns) {
   const auto& glyphs = wide_glyphs();
   std::vector<CHAR_INFO> cells(static_cast<std::size_t>(rows * columns));
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       CHAR_INFO& cell = cells[static_cast<std::size_t>(r * columns + c)];
       cell.Char.UnicodeChar =
-          glyphs[model.cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]];
+          glyphs[frame.cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]];
       cell.Attributes = info.wAttributes;
     }
   }
@@ -174,21 +174,23 @@ void present_frame(TerminalOutput& terminal, const Console& model, bool force) {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!screen_info(h, info)) return;
   const TerminalSize size = terminal_size(terminal.fd);
+  const TerminalFrame now = frame_of(model, size);
   const bool whole = !terminal.shown.valid || terminal.shown.size != size;
-  if (!whole && terminal.shown.cells == model.cells && terminal.shown.row == model.row &&
-      terminal.shown.column == model.column) {
+  const bool same_cells = terminal.shown.cells == now.cells;
+  if (!whole && same_cells && terminal.shown.row == now.row &&
+      terminal.shown.column == now.column) {
     return;
   }
   const int rows = std::min(size.rows, kScreenRows);
   const int columns = std::min(size.columns, kScreenColumns);
   if (whole) clear_window(h, info);
-  if (whole || terminal.shown.cells != model.cells) draw_cells(h, info, model, rows, columns);
+  if (whole || !same_cells) draw_cells(h, info, now, rows, columns);
   // The visible cursor: column 80 in the pending wrap, and within the window.
-  const int row = std::min(model.row, rows);
-  const int column = std::min({model.column, kScreenColumns, columns});
+  const int row = std::min(now.row, rows);
+  const int column = std::min({now.column, kScreenColumns, columns});
   SetConsoleCursorPosition(h, COORD{static_cast<SHORT>(info.srWindow.Left + column - 1),
                                     static_cast<SHORT>(info.srWindow.Top + row - 1)});
-  terminal.shown = frame_of(model, size);
+  terminal.shown = now;
   const std::int64_t done = now_ms();
   terminal.next_frame_ms = done + std::max(kFrameIntervalMs, kSlowFrameFactor * (done - started));
 }

@@ -56,8 +56,12 @@ std::string shown_path(std::string_view path) {
   const bool absolute = (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||
                         (path.size() >= 2 && path[1] == ':');
   if (path.empty() || absolute) return std::string(path);
+#if defined(_WIN32)
+  const bool backslashes = true;  // the system's own separator
+#else
   const bool backslashes =
       path.find('\\') != std::string_view::npos && path.find('/') == std::string_view::npos;
+#endif
   return (backslashes ? ".\\" : "./") + std::string(path);
 }
 

@@ -345,7 +345,8 @@ TEST(Stream, GathersUpTo64KiBThenWrites) {
   flush_stream(s);
   EXPECT_EQ(s.pending, "");
   std::string got(written(), '\0');
-  EXPECT_EQ(::pread(s.fd, got.data(), got.size(), 0), static_cast<ssize_t>(sent.size()));
+  std::rewind(file);  // nothing was read or written through the FILE itself
+  EXPECT_EQ(std::fread(got.data(), 1, got.size(), file), sent.size());
   EXPECT_EQ(got, sent);
   std::fclose(file);
 }

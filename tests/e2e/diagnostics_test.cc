@@ -4,6 +4,11 @@
 // what goes to standard error must change nothing on either.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#undef near  // an old keyword that windows.h still defines
+#endif
+
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -345,6 +350,63 @@ void PrintTo(const Row& row, std::ostream* os) {
   *os << row.name;
 }
 
+#ifdef _WIN32
+// What Windows shows where POSIX systems show the path found on disk and their own reason:
+// the path as written, with the system's separators, and the system's words for the error,
+// which differ between Windows and wine and so are asked of the system.
+std::string system_words(DWORD error) {
+  char text[512];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           error, 0, text, sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == '.'))
+    --n;
+  return std::string(text, n);
+}
+
+std::optional<std::string> windows_err(std::string_view row) {
+  const std::pair<std::string_view, std::string> rows[] = {
+      {"ActivityLogFolderMissing",
+       "tarnwick: cannot open the activity log \"NOPE\\ACT.LOG\" (.\\NOPE\\ACT.LOG) for "
+       "appending: " +
+           system_words(ERROR_PATH_NOT_FOUND) + " [76 Path not found]\n"},
+      {"IndexIsAFolder", "tarnwick: cannot open the index \"SUB\" (.\\SUB) for writing: " +
+                             system_words(ERROR_ACCESS_DENIED) + " [75 Path/File access error]\n"},
+      {"ListingLineOverTheTextLimit",
+       "tarnwick: cannot read the listing of area GAMES\\ \"GAMES\\Files.bbs\" "
+       "(.\\GAMES\\Files.bbs): line 2 is longer than 32767 bytes [5 Illegal function call]\n"},
+      {"UploadsOverCapacity",
+       "tarnwick: the upload listing \"UPLOAD\\Files.bbs\" (.\\UPLOAD\\Files.bbs) holds 201 "
+       "entries; at most 200\n"},
+      {"UploadsFarOverCapacityAreCountedWhole",
+       "tarnwick: the upload listing \"UPLOAD\\Files.bbs\" (.\\UPLOAD\\Files.bbs) holds 350 "
+       "entries; at most 200\n"},
+      {"UploadsOverASmallerCapacity",
+       "tarnwick: the upload listing \"UPLOAD\\Files.bbs\" (.\\UPLOAD\\Files.bbs) holds 2 "
+       "entries; at most 1\n"},
+      {"AreaSubfolderMissing",
+       "tarnwick: warning: area GAMES\\OLD\\ is left out of the index: its listing "
+       "\"GAMES\\OLD\\Files.bbs\" does not exist: there is no folder .\\GAMES\\OLD\n"},
+      {"AreaFolderWithoutListing",
+       "tarnwick: warning: area EMPTY\\ is left out of the index: its listing "
+       "\"EMPTY\\Files.bbs\" (.\\EMPTY\\Files.bbs) does not exist\n"},
+  };
+  for (const auto& [name, err] : rows)
+    if (name == row) return err;
+  return std::nullopt;
+}
+
+// Any other row: the same text, with the shown paths in the system's separators.
+std::string with_backslashes(std::string err) {
+  for (std::size_t at = err.find("./"); at != std::string::npos; at = err.find("./", at + 1)) {
+    if (at > 0 && err[at - 1] != '(' && err[at - 1] != ' ') continue;
+    for (std::size_t i = at + 1; i < err.size() && err[i] != ')' && err[i] != ' ' && err[i] != '\n';
+         ++i)
+      if (err[i] == '/') err[i] = '\\';
+  }
+  return err;
+}
+#endif
+
 class Diagnostics : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Diagnostics, StandardErrorAloneTellsOfIt) {
@@ -363,6 +425,10 @@ TEST_P(Diagnostics, StandardErrorAloneTellsOfIt) {
   const Ran ran = run_tarnwick(dir.root, row.arguments);
 
   std::string err = row.err;
+#ifdef _WIN32
+  const std::optional<std::string> own = windows_err(row.name);
+  err = own ? *own : with_backslashes(err);
+#endif
   const std::string here = std::filesystem::canonical(dir.root).string();
   if (const auto at = err.find("<dir>"); at != std::string::npos) err.replace(at, 5, here);
   EXPECT_EQ(ran.err, err);

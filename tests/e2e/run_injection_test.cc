@@ -316,7 +316,11 @@ TEST(RunInjected, ReportThenTheKeyPrompt) {
   run.files.injections = &plan;
   run.display.kind = DisplayKind::stream;
   run.keyboard = true;
+#ifdef _WIN32
+  run.input_fd = ::open("NUL", O_RDONLY);  // a character device, but no console
+#else
   run.input_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+#endif
   ASSERT_GE(run.input_fd, 0);
   const std::string cwd = fs::current_path().string();
   fs::current_path(dir.root);
