@@ -5,6 +5,7 @@
 //
 // In FOLDER it notes the console's input mode before and after the program (mode_before,
 // mode_after, in hex) and then the program's exit status (status), and waits to be ended.
+// The program's standard error goes to FOLDER\stderr.
 //
 // The screen tests start it in a pseudo console. A process started straight into a pseudo
 // console does not get the console as its standard handles under wine, so this helper
@@ -74,7 +75,11 @@ int wmain(int argc, wchar_t** argv) {
   start.dwFlags = STARTF_USESTDHANDLES;
   start.hStdInput = in;
   start.hStdOutput = out;
-  start.hStdError = out;
+  // Standard error to FOLDER\stderr, so that the console holds the screen alone.
+  const HANDLE err = CreateFileW((std::wstring(argv[1]) + L"\\stderr").c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  start.hStdError = err == INVALID_HANDLE_VALUE ? out : err;
   DWORD mode = 0;
   GetConsoleMode(in, &mode);
   note(argv[1], L"mode_before", mode, true);

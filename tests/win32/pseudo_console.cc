@@ -42,6 +42,10 @@ HANDLE screen_buffer() {
 }  // namespace
 
 PseudoConsole::PseudoConsole(int r, int c) : rows(r), columns(c) {
+  // One pseudo console at a time across the test processes: under wine, several made at
+  // once now and then leave one of them hanging.
+  turn_ = CreateMutexW(nullptr, FALSE, L"tarnwick-tests-pseudo-console");
+  if (turn_ != nullptr) WaitForSingleObject(turn_, INFINITE);
   CreatePipe(&input_read_, &input_write_, nullptr, 0);
   CreatePipe(&output_read_, &output_write_, nullptr, 0);
   if (FAILED(CreatePseudoConsole(COORD{static_cast<SHORT>(columns), static_cast<SHORT>(rows)},
@@ -72,6 +76,10 @@ PseudoConsole::~PseudoConsole() {
   CloseHandle(output_write_);
   CloseHandle(output_read_);
   if (drain_.joinable()) drain_.detach();  // it ends with the pipe
+  if (turn_ != nullptr) {
+    ReleaseMutex(turn_);
+    CloseHandle(turn_);
+  }
 }
 
 bool PseudoConsole::start(const std::string& dir, const std::vector<std::string>& arguments) {

@@ -54,6 +54,7 @@ class PseudoConsole {
  private:
   bool attach();
 
+  HANDLE turn_ = nullptr;  ///< held while this pseudo console lives
   HPCON console_ = nullptr;
   HANDLE input_write_ = INVALID_HANDLE_VALUE, output_read_ = INVALID_HANDLE_VALUE;
   HANDLE input_read_ = INVALID_HANDLE_VALUE, output_write_ = INVALID_HANDLE_VALUE;

@@ -1,0 +1,203 @@
+// The screen, the key prompt and Ctrl+C on a Windows console: the built tarnwick runs in a
+// pseudo console (through console_host.exe), whose screen buffer is read back cell by cell
+// and compared with the console model of the same run, made in this process. These stand
+// for the tmux, pseudo-terminal and signal tests of POSIX systems.
+#include <fcntl.h>
+#include <io.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/driver.h"
+#include "app/frame.h"
+#include "app/run.h"
+#include "test_util.h"
+#include "win32/pseudo_console.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::PseudoConsole;
+using testing::ScratchDir;
+
+// Polls `done` every 20 ms for up to ten seconds (wine is slow to start a console).
+bool eventually(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A row as compared: trailing spaces cut and stamps masked.
+std::string comparable(std::string line) {
+  line = testing::mask_stamps(line + " ");
+  while (!line.empty() && line.back() == ' ')
+    line.pop_back();
+  return line;
+}
+
+std::string utf8(const std::wstring& wide) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                    0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
+                      nullptr, nullptr);
+  return text;
+}
+
+// The console's rows as compared.
+std::vector<std::string> shown(PseudoConsole& console) {
+  std::vector<std::string> rows;
+  for (const std::wstring& row : console.screen())
+    rows.push_back(comparable(utf8(row)));
+  return rows;
+}
+
+bool shows(PseudoConsole& console, std::string_view text) {
+  for (const std::string& row : shown(console))
+    if (row.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// The same run on the console model alone, in the same folder; no console input.
+Console model_run(const ScratchDir& dir, const std::vector<std::string>& arguments) {
+  const auto back = std::filesystem::current_path();
+  std::filesystem::current_path(dir.root);
+  Run run;
+  run.input_fd = ::_open("NUL", _O_RDONLY);
+  run.keyboard = true;  // as on the console; on NUL the key prompt returns at once
+  run_program(run, command_tail(arguments));
+  ::_close(run.input_fd);
+  std::filesystem::current_path(back);
+  return run.display.model;
+}
+
+// The model's rows as the console shows them, in the glyphs of code page 437.
+std::vector<std::string> model_rows(const Console& model, int rows) {
+  std::vector<std::string> lines;
+  for (int r = 1; r <= rows; ++r) {
+    std::string line;
+    for (int c = 1; c <= kScreenColumns; ++c)
+      line += cp437_glyph(row_cells(model, r)[static_cast<std::size_t>(c - 1)]);
+    lines.push_back(comparable(line));
+  }
+  return lines;
+}
+
+// The console comes to show exactly the model, its cursor where the model's visible one is.
+void expect_console_shows(PseudoConsole& console, const Console& model) {
+  const std::vector<std::string> want = model_rows(model, console.rows);
+  std::vector<std::string> got;
+  eventually([&] { return (got = shown(console)) == want; });
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t r = 0; r < want.size(); ++r)
+    EXPECT_EQ(got[r], want[r]) << "row " << r + 1;
+  const COORD at = console.cursor();
+  EXPECT_EQ(at.Y, model.row - 1);
+  EXPECT_EQ(at.X, std::min(model.column, kScreenColumns) - 1);
+}
+
+// A configuration that names no activity log ends the run with the untrapped-failure
+// report, and on a console with the key prompt.
+void write_prompt_board(const ScratchDir& dir) {
+  dir.write("TARNWICK.CFG", testing::crlf({"; no activity log is named"}));
+}
+
+constexpr std::string_view kPrompt = "Hit any key to return to system";
+constexpr DWORD kCookedInput = ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT;
+
+TEST(WindowsConsole, UsageScreenIsDrawnInTheConsoleCells) {
+  ScratchDir dir;
+  PseudoConsole console(25, 80);
+  ASSERT_TRUE(console.start(dir.root, {"-x"}));
+  EXPECT_EQ(console.wait(20000), kExitUsage);
+  const Console model = model_run(dir, {"-x"});
+  ASSERT_EQ(model.row, 19);
+  expect_console_shows(console, model);
+}
+
+TEST(WindowsConsole, CheckRunShowsTheModelsScreen) {
+  ScratchDir dir;
+  dir.write("TARNWICK.CFG",
+            testing::crlf({"FILE_AREA area\\", "UPLOAD_AREA upload\\", "FILE_INDEX files.idx",
+                           "DUP_LOG tarnwick.log", "MAX_LOG board.log"}));
+  dir.write("area/Files.bbs", testing::crlf({"FOO.ARJ    1,024  an old game", "BAR.ZIP  2,048"}));
+  dir.write("upload/Files.bbs", testing::crlf({"FOO.ZIP  a game", "BAR.ARJ  a tool"}));
+  dir.write("files.idx", testing::crlf({"FOO.ARJ", "BAR.ZIP"}));
+  std::vector<std::string> lines;
+  for (int i = 0; i < 300; ++i)  // enough to scroll the region many times
+    lines.push_back(std::to_string(i) + " fetched by a caller: " + (i % 2 ? "FOO.ZIP" : "BAR.ARJ"));
+  dir.write("board.log", testing::crlf(lines));
+  PseudoConsole console(25, 80);
+  ASSERT_TRUE(console.start(dir.root, {"-C"}));
+  EXPECT_EQ(console.wait(30000), kExitDone);
+  expect_console_shows(console, model_run(dir, {"-C"}));
+}
+
+TEST(WindowsConsole, KeyPromptTakesOneKeyWithoutEchoAndRestoresTheMode) {
+  ScratchDir dir;
+  write_prompt_board(dir);
+  PseudoConsole console(25, 80);
+  ASSERT_TRUE(console.start(dir.root, {"-C"}));
+  ASSERT_TRUE(eventually([&] { return shows(console, kPrompt); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the type-ahead pause
+  EXPECT_EQ(console.input_mode() & kCookedInput, 0u) << "echo or line input left on";
+  EXPECT_FALSE(console.ended());
+  console.type("k");
+  EXPECT_EQ(console.wait(20000), kExitFailed);
+  EXPECT_NE(std::stoul(console.noted("mode_before"), nullptr, 16) & kCookedInput, 0u)
+      << "the console did not start in line mode with echo";
+  EXPECT_EQ(console.noted("mode_after"), console.noted("mode_before"));
+  expect_console_shows(console, model_run(dir, {"-C"}));
+}
+
+TEST(WindowsConsole, CtrlCAtTheKeyPromptEndsWith130AndRestoresTheMode) {
+  ScratchDir dir;
+  write_prompt_board(dir);
+  PseudoConsole console(25, 80);
+  ASSERT_TRUE(console.start(dir.root, {"-C"}));
+  ASSERT_TRUE(eventually([&] { return shows(console, kPrompt); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(console.control_c());
+  EXPECT_EQ(console.wait(20000), 130);
+  EXPECT_EQ(console.noted("mode_after"), console.noted("mode_before"));
+}
+
+TEST(WindowsConsole, CtrlCDuringARunKeepsWholeLinesAndEndsWith130) {
+  // A board log of many lines that each name a duplicate: the run is long, and its
+  // activity log grows line by line.
+  ScratchDir dir;
+  dir.write("TARNWICK.CFG",
+            testing::crlf({"FILE_AREA a\\", "UPLOAD_AREA up\\", "FILE_INDEX dupes.idx",
+                           "DUP_LOG act.log", "MAX_LOG board.log"}));
+  dir.write("a/Files.bbs", testing::crlf({"FOO.ZIP  a game"}));
+  dir.write("up/Files.bbs", testing::crlf({"FOO.ARJ  the same game"}));
+  dir.write("dupes.idx", testing::crlf(std::vector<std::string>(20000, "FOO.ZIP")));
+  std::string board;
+  for (int i = 0; i < 50000; ++i)
+    board += "Jane uploaded FOO.ARJ on day " + std::to_string(i) + "\r\n";
+  dir.write("board.log", board);
+  PseudoConsole console(25, 80);
+  ASSERT_TRUE(console.start(dir.root, {"-C"}));
+  ASSERT_TRUE(eventually([&] { return dir.read("act.log").size() > 64 * 1024; }))
+      << "the run did not get going";
+  ASSERT_TRUE(console.control_c());
+  EXPECT_EQ(console.wait(20000), 130);
+  const std::string log = dir.read("act.log");
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(log.ends_with("\r\n")) << "the log ends in half a line";
+  EXPECT_EQ(log.find("End ACT.LOG"), std::string::npos) << "an interrupted run has no End line";
+  EXPECT_LT(log.size(), board.size()) << "the run was not interrupted";
+}
+
+}  // namespace
+}  // namespace tarnwick
