@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #ifndef _WIN32
 extern char** environ;
@@ -197,10 +199,10 @@ Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& a
 Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& arguments) {
   // Named after this process and a count: Windows has no mkstemp.
   static unsigned count = 0;
-  const std::string stem = (fs::temp_directory_path() /
-                            ("tarnwick-" + std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(count++)))
-                               .string();
+  const std::string stem =
+      (fs::temp_directory_path() /
+       ("tarnwick-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(count++)))
+          .string();
   const std::string out_file = stem + ".out", err_file = stem + ".err";
   const Process process = spawn_tarnwick(dir, arguments, out_file, err_file);
   if (process == nullptr) throw std::runtime_error("cannot start " TARNWICK_BINARY);
@@ -299,6 +301,22 @@ bool starts_with_stamp(std::string_view text) {
     if (kShape[i] == '0' ? !digit : text[i] != kShape[i]) return false;
   }
   return true;
+}
+
+bool eventually(const std::function<bool()>& done, int seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+std::string comparable_row(std::string line) {
+  line = mask_stamps(line + " ");
+  while (!line.empty() && line.back() == ' ')
+    line.pop_back();
+  return line;
 }
 
 std::string crlf(const std::vector<std::string>& lines) {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -71,6 +72,13 @@ std::string mask_stamps(std::string_view text);
 
 /// True when `text` begins with a stamp "MM-DD-YYYY HH:MM:SS: ".
 bool starts_with_stamp(std::string_view text);
+
+/// Polls `done` every 20 ms until it holds or `seconds` have passed; false then.
+bool eventually(const std::function<bool()>& done, int seconds = 5);
+
+/// `line` as screen tests compare rows: stamps masked (also one that ends the row) and
+/// trailing spaces cut.
+std::string comparable_row(std::string line);
 
 /// Joins lines, ending each with a carriage return and a line feed.
 std::string crlf(const std::vector<std::string>& lines);

@@ -27,22 +27,13 @@ namespace {
 using testing::PseudoConsole;
 using testing::ScratchDir;
 
-// Polls `done` every 20 ms for up to ten seconds (wine is slow to start a console).
+// Wine is slow to start a console: up to ten seconds.
 bool eventually(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return testing::eventually(done, 10);
 }
 
-// A row as compared: trailing spaces cut and stamps masked.
-std::string comparable(std::string line) {
-  line = testing::mask_stamps(line + " ");
-  while (!line.empty() && line.back() == ' ')
-    line.pop_back();
-  return line;
+std::string comparable(const std::string& line) {
+  return testing::comparable_row(line);
 }
 
 std::string utf8(const std::wstring& wide) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/shell_util.h"
 #include "test_util.h"
 
 namespace tarnwick {
@@ -19,33 +20,10 @@ namespace {
 using testing::crlf;
 using testing::ScratchDir;
 
-std::string shell_quoted(std::string_view text) {
-  std::string q = "'";
-  for (const char ch : text)
-    q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return q + "'";
-}
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
-bool eventually(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using testing::eventually;
+using testing::have_tmux;
+using testing::output_of;
+using testing::shell_quoted;
 
 // One tmux server of its own, in `dir`, running tarnwick `-M` in an 80x25 pane; with
 // `error_on_pane` false, standard error goes to /dev/null.
@@ -76,10 +54,7 @@ struct Pane {
     while (from < text.size()) {
       std::size_t end = text.find('\n', from);
       if (end == std::string::npos) end = text.size();
-      std::string line = testing::mask_stamps(text.substr(from, end - from) + " ");
-      while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-      lines.push_back(line);
+      lines.push_back(testing::comparable_row(text.substr(from, end - from)));
       from = end + 1;
     }
     lines.resize(25);
@@ -87,10 +62,6 @@ struct Pane {
   }
   int cursor_row() const { return std::atoi(tmux("display -p -t t '#{cursor_y}'").c_str()) + 1; }
 };
-
-bool have_tmux() {
-  return output_of("tmux -V 2>/dev/null").rfind("tmux", 0) == 0;
-}
 
 TEST(ScreenWithStandardError, LinesComeBelowTheLastFrame) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";

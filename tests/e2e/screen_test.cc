@@ -21,6 +21,7 @@
 #include "app/driver.h"
 #include "app/run.h"
 #include "app/terminal.h"
+#include "e2e/shell_util.h"
 #include "test_util.h"
 
 namespace tarnwick {
@@ -28,52 +29,14 @@ namespace {
 
 using testing::ScratchDir;
 
-std::string shell_quoted(std::string_view text) {
-  std::string q = "'";
-  for (const char ch : text) {
-    if (ch == '\'') {
-      q += "'\\''";
-    } else {
-      q += ch;
-    }
-  }
-  return q + "'";
-}
+using testing::comparable_row;
+using testing::eventually;
+using testing::have_tmux;
+using testing::output_of;
+using testing::shell_quoted;
 
-// The standard output of a shell command.
-std::string output_of(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
-bool have_tmux() {
-  return output_of("tmux -V 2>/dev/null").rfind("tmux", 0) == 0;
-}
-
-// Polls `done` every 20 ms for up to five seconds.
-bool eventually(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-// A row as compared: trailing spaces cut and stamps masked, also a stamp that ends the
-// row (the piece after it went on to the next row).
-std::string comparable(std::string line) {
-  line = testing::mask_stamps(line + " ");
-  while (!line.empty() && line.back() == ' ')
-    line.pop_back();
-  return line;
+std::string comparable(const std::string& line) {
+  return comparable_row(line);
 }
 
 // The pane shows what the shell script `run.sh` runs: it waits for a file "go", notes the
