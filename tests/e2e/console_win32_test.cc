@@ -187,7 +187,8 @@ TEST(WindowsConsole, CtrlCDuringARunKeepsWholeLinesAndEndsWith130) {
   ASSERT_FALSE(log.empty());
   EXPECT_TRUE(log.ends_with("\r\n")) << "the log ends in half a line";
   EXPECT_EQ(log.find("End ACT.LOG"), std::string::npos) << "an interrupted run has no End line";
-  EXPECT_LT(log.size(), board.size()) << "the run was not interrupted";
+  // The whole run would write some 40 GB (every excerpt for each of 20,000 reports).
+  EXPECT_LT(log.size(), std::size_t{256} << 20) << "the run was not interrupted";
 }
 
 }  // namespace
