@@ -13,23 +13,19 @@
 
 #include "app/frame.h"
 #include "app/terminal.h"
+#include "app/terminal_impl.h"
 #include "io/platform.h"
 #include "io/platform_win32.h"
 
 namespace tarnwick {
 namespace {
 
-constexpr std::int64_t kFrameIntervalMs = 33;
-// A console that is slow to take a frame gets the next one later still.
-constexpr std::int64_t kSlowFrameFactor = 4;
+using terminal_detail::now_ms;
+
 constexpr int kTypeAheadPauseMs = 100;
 constexpr int kKeyTailMs = 30;
 constexpr DWORD kKeyPollMs = 200;
 constexpr DWORD kPauseSliceMs = 10;
-
-std::int64_t now_ms() {
-  return static_cast<std::int64_t>(GetTickCount64());
-}
 
 // The UTF-16 glyph of each code-page-437 code, from the same table the POSIX terminal
 // draws with; every glyph there is one character of the Basic Multilingual Plane.
@@ -127,15 +123,6 @@ void draw_cells(HANDLE h, const CONSOLE_SCREEN_BUFFER_INFO& info, const Terminal
                       COORD{0, 0}, &area);
 }
 
-// Sounds the bell at once; bells closer together than a frame sound as one.
-void sound_bell(TerminalOutput& terminal) {
-  const std::int64_t now = now_ms();
-  if (now < terminal.next_bell_ms) return;
-  terminal.next_bell_ms = now + kFrameIntervalMs;
-  DWORD done = 0;
-  WriteConsoleW(standard_handle(terminal.fd), L"\a", 1, &done, nullptr);
-}
-
 }  // namespace
 
 TerminalSize terminal_size(int fd) {
@@ -147,39 +134,19 @@ TerminalSize terminal_size(int fd) {
   return {rows, columns};
 }
 
-void start_terminal(TerminalOutput& terminal, int fd, const Console& model) {
-  terminal.fd = fd;
-  terminal.shown.valid = false;
-  terminal.next_frame_ms = 0;
-  terminal.bells_heard = model.bells;
-  terminal.clears_seen = model.clears;
-}
+namespace terminal_detail {
 
-void show_change(TerminalOutput& terminal, const Console& model) {
-  if (model.bells != terminal.bells_heard) {
-    terminal.bells_heard = model.bells;
-    sound_bell(terminal);
-  }
-  present_frame(terminal, model, false);
-}
-
-void present_frame(TerminalOutput& terminal, const Console& model, bool force) {
-  if (model.clears != terminal.clears_seen) {
-    terminal.clears_seen = model.clears;
-    terminal.shown.valid = false;
-  }
-  const std::int64_t started = now_ms();
-  if (!force && started < terminal.next_frame_ms) return;
+bool draw_frame(TerminalOutput& terminal, const Console& model) {
   const HANDLE h = standard_handle(terminal.fd);
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!screen_info(h, info)) return;
+  if (!screen_info(h, info)) return false;
   const TerminalSize size = terminal_size(terminal.fd);
   const TerminalFrame now = frame_of(model, size);
   const bool whole = !terminal.shown.valid || terminal.shown.size != size;
   const bool same_cells = terminal.shown.cells == now.cells;
   if (!whole && same_cells && terminal.shown.row == now.row &&
       terminal.shown.column == now.column) {
-    return;
+    return false;
   }
   const int rows = std::min(size.rows, kScreenRows);
   const int columns = std::min(size.columns, kScreenColumns);
@@ -191,9 +158,15 @@ void present_frame(TerminalOutput& terminal, const Console& model, bool force) {
   SetConsoleCursorPosition(h, COORD{static_cast<SHORT>(info.srWindow.Left + column - 1),
                                     static_cast<SHORT>(info.srWindow.Top + row - 1)});
   terminal.shown = now;
-  const std::int64_t done = now_ms();
-  terminal.next_frame_ms = done + std::max(kFrameIntervalMs, kSlowFrameFactor * (done - started));
+  return true;
 }
+
+void ring_bell(int fd) {
+  DWORD done = 0;
+  WriteConsoleW(standard_handle(fd), L"\a", 1, &done, nullptr);
+}
+
+}  // namespace terminal_detail
 
 void wait_for_key(int input_fd) {
   SavedMode saved;
