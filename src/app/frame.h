@@ -1,5 +1,5 @@
 // Frames: what a terminal shows of the console model, and the bytes that turn one frame
-// into the next. Pure functions of their arguments; writing the bytes is terminal.cc's.
+// into the next. Pure functions of their arguments; writing the bytes is terminal_posix.cc's.
 //
 // Only glyphs from the table and the few sequences a frame is made of (cursor placement,
 // the clearing of the screen, default colours, the cursor hidden while a frame is drawn,
