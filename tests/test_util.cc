@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <psapi.h>  // after windows.h, whose types it uses
+
+#include "win32/command_line.h"
 #else
 #include <fcntl.h>
 #include <spawn.h>
@@ -108,32 +110,6 @@ std::map<std::string, std::string> snapshot(const ScratchDir& dir, std::uintmax_
 #ifdef _WIN32
 namespace {
 
-std::wstring wide(std::string_view text) {
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), w.data(), n);
-  return w;
-}
-
-// One argument as CommandLineToArgvW and the C runtime take it apart again.
-std::wstring quoted(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
-  std::wstring q = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    q.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    q += c;
-  }
-  q.append(2 * backslashes, L'\\');
-  return q + L"\"";
-}
-
 // The bytes of `name`, which is then removed.
 std::string take_file(const std::string& name) {
   std::string bytes;
@@ -156,14 +132,14 @@ Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& a
   const HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                 OPEN_EXISTING, 0, nullptr);
   // Shared for deleting: the handle the child inherited may outlive it briefly.
-  const HANDLE to = CreateFileW(wide(out).c_str(), GENERIC_WRITE,
+  const HANDLE to = CreateFileW(widened(out).c_str(), GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   // Standard error: the file `err`, else where this process's goes (NUL when that cannot
   // be handed on).
   HANDLE to_err = INVALID_HANDLE_VALUE;
   if (!err.empty()) {
-    to_err = CreateFileW(wide(err).c_str(), GENERIC_WRITE,
+    to_err = CreateFileW(widened(err).c_str(), GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   } else if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_ERROR_HANDLE),
@@ -173,10 +149,10 @@ Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& a
   }
   Process started = nullptr;
   if (in != INVALID_HANDLE_VALUE && to != INVALID_HANDLE_VALUE && to_err != INVALID_HANDLE_VALUE) {
-    const std::wstring program = wide(TARNWICK_BINARY);
+    const std::wstring program = widened(TARNWICK_BINARY);
     std::wstring command = quoted(program);
     for (const std::string& a : arguments)
-      command += L" " + quoted(wide(a));
+      command += L" " + quoted(widened(a));
     STARTUPINFOW start{};
     start.cb = sizeof start;
     start.dwFlags = STARTF_USESTDHANDLES;
@@ -186,7 +162,7 @@ Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& a
     PROCESS_INFORMATION process{};
     // No console of its own: output to a file is the stream, as on Linux.
     if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                       nullptr, wide(dir).c_str(), &start, &process)) {
+                       nullptr, widened(dir).c_str(), &start, &process)) {
       CloseHandle(process.hThread);
       started = process.hProcess;
     }

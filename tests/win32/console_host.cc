@@ -17,28 +17,14 @@
 #include <cstdio>
 #include <string>
 
+#include "win32/command_line.h"
+
 namespace {
+
+using tarnwick::testing::quoted;
 
 BOOL WINAPI swallow(DWORD) {
   return TRUE;
-}
-
-// One argument quoted for a command line, as CommandLineToArgvW takes it apart.
-std::wstring quoted(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
-  std::wstring q = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    q.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    q += c;
-  }
-  q.append(2 * backslashes, L'\\');
-  return q + L"\"";
 }
 
 // Writes `value` to FOLDER\name, through a new file renamed into place so that a reader
