@@ -139,6 +139,16 @@ const Injection* injection_for(const InjectionPlan* plan, const std::string& pat
   return nullptr;
 }
 
+void adopt_file(PlatformFile& file, std::intptr_t handle, const FileIdentity& id,
+                const Injection* injection) {
+  file.handle = handle;
+  file.id = id;
+  file.injection.reset();
+  if (injection != nullptr) file.injection = *injection;
+  file.moved = 0;
+  file.reads = 0;
+}
+
 std::size_t injected_read_size(const PlatformFile& file, std::size_t n, int& code) {
   code = 0;
   const std::optional<Injection>& injection = file.injection;

@@ -54,6 +54,11 @@ int replace_error_code(int err);
 /// path part, at a separator. Null when none matches.
 const Injection* injection_for(const InjectionPlan* plan, const std::string& path);
 
+/// Makes `file` the newly opened `handle` with identity `id`, playing `injection` (or
+/// none) on it from now on.
+void adopt_file(PlatformFile& file, std::intptr_t handle, const FileIdentity& id,
+                const Injection* injection);
+
 /// A read's size once the file's injection has had its say: 0 with `code` set when the
 /// read is to fail.
 std::size_t injected_read_size(const PlatformFile& file, std::size_t n, int& code);

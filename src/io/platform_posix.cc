@@ -90,15 +90,8 @@ int place_for_append(int fd, int& err) {
   return 0;
 }
 
-// Makes `file` the open descriptor `fd`, of the file `st` describes, with the injection a
-// test armed for it.
-void adopt(PlatformFile& file, int fd, const struct stat& st, const Injection* injection) {
-  file.handle = fd;
-  file.id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  file.injection.reset();
-  if (injection != nullptr) file.injection = *injection;
-  file.moved = 0;
-  file.reads = 0;
+FileIdentity identity_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 }  // namespace
@@ -118,7 +111,7 @@ bool platform_file_exists(std::string_view name) {
 bool platform_identity(const std::string& path, FileIdentity& id) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;
-  id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  id = identity_of(st);
   return true;
 }
 
@@ -167,7 +160,7 @@ int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
       return code;
     }
   }
-  adopt(file, fd, st, injection);
+  adopt_file(file, fd, identity_of(st), injection);
   return 0;
 }
 
@@ -296,7 +289,7 @@ int platform_create_new(const std::string& path, const std::string& like, Platfo
     ::unlink(path.c_str());
     return kPathFileAccessError;
   }
-  adopt(file, fd, st, injection);
+  adopt_file(file, fd, identity_of(st), injection);
   return 0;
 }
 

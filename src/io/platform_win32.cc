@@ -329,12 +329,7 @@ int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
   if (mode == OpenMode::appending) {
     if (const int code = place_for_append(h); code != 0) return fail(code);
   }
-  file.handle = reinterpret_cast<std::intptr_t>(h);
-  file.id = id;
-  file.injection.reset();
-  if (injection != nullptr) file.injection = *injection;
-  file.moved = 0;
-  file.reads = 0;
+  adopt_file(file, reinterpret_cast<std::intptr_t>(h), id, injection);
   return 0;
 }
 
@@ -487,12 +482,7 @@ int platform_create_new(const std::string& path, const std::string& like, Platfo
     DeleteFileW(system_path(path).c_str());
     return kPathFileAccessError;
   }
-  file.handle = reinterpret_cast<std::intptr_t>(h);
-  file.id = id;
-  file.injection.reset();
-  if (injection != nullptr) file.injection = *injection;
-  file.moved = 0;
-  file.reads = 0;
+  adopt_file(file, reinterpret_cast<std::intptr_t>(h), id, injection);
   return 0;
 }
 
