@@ -11,7 +11,7 @@ TEST(IsEntryLine, FirstCharacterDecides) {
     const char* line;
     bool entry;
   } cases[] = {
-      {"", false},     {" FOO.ZIP", false}, {"-----", false}, {"\fFOO.ZIP x", false},
+      {"", false},     {" FOO.ZIP", false}, {"-----", false},       {"\fFOO.ZIP x", false},
       {"   ", false},  {"FOO.ZIP x", true}, {"\tcontinued", false}, {"*", true},
       {"=== x", true}, {"\x1b[2J", true},
   };
