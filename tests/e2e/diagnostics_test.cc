@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -557,14 +558,11 @@ TEST(StandardErrorOnATerminal, LinesAreNotHeldWhenTheScreenIsElsewhere) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-  std::string err;
-  char buffer[512];
+  // The run has ended, so all it wrote is there to be read at once.
+  char buffer[4096];
   pollfd ready{master, POLLIN, 0};
-  while (::poll(&ready, 1, 200) > 0) {
-    const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    err.append(buffer, static_cast<std::size_t>(n));
-  }
+  const ssize_t got = ::poll(&ready, 1, 1000) > 0 ? ::read(master, buffer, sizeof buffer) : 0;
+  const std::string err(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
   ::close(slave);
   ::close(master);
   EXPECT_EQ(err,
