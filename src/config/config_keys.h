@@ -23,8 +23,8 @@ struct LinePlace {
   long number = 0;        ///< the line's number, from 1
 };
 
-/// One key. A normalised line (leading spaces cut, a to z upper-cased) is a line of the
-/// key when it begins with `name`; whatever follows the name directly is part of the line.
+/// One key. A normalised line (leading spaces cut, a to z upper-cased) is the key's line
+/// when it begins with `name`, whatever follows: FILE_AREAS X is a FILE_AREA line.
 struct ConfigKey {
   std::string_view name;
   /// Stores `value` (the line's value, trailing spaces cut) in `settings`.
