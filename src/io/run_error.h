@@ -8,9 +8,9 @@
 
 namespace tarnwick {
 
-/// The failure codes the program raises. Each one carries a fixed message. The numbers and
-/// messages are the runtime error numbers of the BASIC tradition that the board's DOS tools
-/// reported, kept so that logs, notes and scripts written for them read as they did.
+/// The failure codes the program raises. Each one carries a fixed message. They are the
+/// runtime error numbers of the BASIC tradition, as the board's DOS tools reported them,
+/// kept so that logs and scripts written for those tools read as they did.
 enum ErrorCode : int {
   kIllegalFunctionCall = 5,
   kOutOfMemory = 7,
@@ -41,8 +41,7 @@ enum class FileAction {
   rename
 };
 
-/// What a file is to the run, for the diagnostics; `none` for a file opened for no step's
-/// own purpose.
+/// What a file is to the run, for the diagnostics; `none` for a file that is none of these.
 enum class FileRole {
   none,
   configuration,
