@@ -203,6 +203,11 @@ HANDLE create_file(const std::string& path, DWORD access, DWORD disposition, DWO
                      flags, nullptr);
 }
 
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& data) {
+  return {data.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(data.nFileIndexHigh) << 32) | data.nFileIndexLow};
+}
+
 bool seek_to(HANDLE h, std::uint64_t at) {
   LARGE_INTEGER to;
   to.QuadPart = static_cast<LONGLONG>(at);
@@ -277,8 +282,7 @@ bool handle_info(Handle handle, HandleInfo& info, int& error) {
   // A device or a pipe has no identity; no other name reaches it either.
   BY_HANDLE_FILE_INFORMATION data;
   if (GetFileInformationByHandle(h, &data)) {
-    info.id = {data.dwVolumeSerialNumber,
-               (static_cast<std::uint64_t>(data.nFileIndexHigh) << 32) | data.nFileIndexLow};
+    info.id = identity_of(data);
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) info.kind = HandleKind::folder;
   }
   return true;
@@ -347,10 +351,7 @@ bool platform_identity(const std::string& path, FileIdentity& id) {
   if (h == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION data;
   const bool known = GetFileInformationByHandle(h, &data) != 0;
-  if (known) {
-    id = {data.dwVolumeSerialNumber,
-          (static_cast<std::uint64_t>(data.nFileIndexHigh) << 32) | data.nFileIndexLow};
-  }
+  if (known) id = platform_detail::identity_of(data);
   CloseHandle(h);
   return known;
 }
