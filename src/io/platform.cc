@@ -332,8 +332,8 @@ bool platform_file_exists(std::string_view name) {
 int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
                   const InjectionPlan* injections) {
   const FileAction action = opening(mode);
-  std::vector<Injection> planned = injections_for(injections, path);
-  if (const int code = play_at_open(planned, path, action, file); code != 0) return code;
+  std::vector<Injection> armed = injections_for(injections, path);
+  if (const int code = play_at_open(armed, path, action, file); code != 0) return code;
   Handle handle = -1;
   int error = 0;
   if (!uninterrupted(error, [&] { return open_handle(path, access_for(mode), handle, error); })) {
@@ -352,7 +352,7 @@ int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
       return code;
     }
   }
-  adopt_file(file, handle, info.id, std::move(planned));
+  adopt_file(file, handle, info.id, std::move(armed));
   return 0;
 }
 
@@ -445,8 +445,8 @@ std::string platform_sibling_name(const std::string& path) {
 
 int platform_create_new(const std::string& path, const std::string& like, PlatformFile& file,
                         const InjectionPlan* injections) {
-  std::vector<Injection> planned = injections_for(injections, like);
-  if (const int code = play_at_open(planned, path, FileAction::open_writing, file); code != 0) {
+  std::vector<Injection> armed = injections_for(injections, like);
+  if (const int code = play_at_open(armed, path, FileAction::open_writing, file); code != 0) {
     return code;
   }
   Handle handle = -1;
@@ -461,7 +461,7 @@ int platform_create_new(const std::string& path, const std::string& like, Platfo
     platform_remove(path);
     return kPathFileAccessError;
   }
-  adopt_file(file, handle, info.id, std::move(planned));
+  adopt_file(file, handle, info.id, std::move(armed));
   return 0;
 }
 
