@@ -165,6 +165,26 @@ bool take_whole_line(OpenFile& f, std::string& line) {
   return true;
 }
 
+// Closes `f` after the write of its last text, which gave `written` (0 or a failure code).
+// A refused write is the failure, with its own reason, whatever the close says; else a
+// refused close is. Returns 0 or the code, and the action it belongs to.
+int close_after_write(OpenFile& f, int written, FileAction& action) {
+  const int write_error = f.platform.system_error;
+  const int closed = platform_close(f.platform);
+  if (written == 0) {
+    action = FileAction::close;
+    return closed;
+  }
+  f.platform.system_error = write_error;
+  action = FileAction::write;
+  return written;
+}
+
+int write_buffered(OpenFile& f) {
+  if (f.mode == OpenMode::reading || f.fill == 0) return 0;
+  return platform_write(f.platform, f.buffer.get(), f.fill);
+}
+
 // Hands the buffered text to the platform. A write the platform did not take whole closes
 // the file and frees its handle before the failure is raised.
 void flush(OpenFiles& files, FileHandle handle, OpenFile& f) {
@@ -175,7 +195,8 @@ void flush(OpenFiles& files, FileHandle handle, OpenFile& f) {
   const std::unique_ptr<OpenFile> owned =
       code == kDiskFull ? std::move(files.slots[static_cast<std::size_t>(handle)]) : nullptr;
   if (owned) {
-    platform_close(owned->platform);
+    FileAction ignored;
+    close_after_write(*owned, code, ignored);
     if (!owned->replaced.empty()) platform_remove(owned->path);
   }
   throw_file_error(f, code, FileAction::write);
@@ -414,17 +435,10 @@ void close_file(OpenFiles& files, FileHandle handle) {
     platform_remove(f->path);
     return;
   }
-  int code = 0;
-  if (f->mode != OpenMode::reading && f->fill > 0) {
-    code = platform_write(f->platform, f->buffer.get(), f->fill);
+  FileAction action;
+  if (const int code = close_after_write(*f, write_buffered(*f), action); code != 0) {
+    throw_file_error(*f, code, action);
   }
-  const int write_error = f->platform.system_error;
-  const int closed = platform_close(f->platform);
-  if (code != 0) {
-    f->platform.system_error = write_error;
-    throw_file_error(*f, code, FileAction::write);
-  }
-  if (closed != 0) throw_file_error(*f, closed, FileAction::close);
 }
 
 void commit_file(OpenFiles& files, FileHandle handle) {
@@ -434,13 +448,9 @@ void commit_file(OpenFiles& files, FileHandle handle) {
     return;
   }
   std::unique_ptr<OpenFile> owned = std::move(files.slots[static_cast<std::size_t>(handle)]);
-  const int written =
-      owned->fill > 0 ? platform_write(owned->platform, owned->buffer.get(), owned->fill) : 0;
-  const int write_error = owned->platform.system_error;
-  const int closed = platform_close(owned->platform);
-  int code = written != 0 ? written : closed;
-  FileAction action = written != 0 ? FileAction::write : FileAction::close;
-  if (written != 0) owned->platform.system_error = write_error;
+  FileAction action;
+  int code = close_after_write(*owned, write_buffered(*owned), action);
+  // Only a file written and closed whole takes the old one's place.
   if (code == 0) {
     code = platform_replace(owned->path, owned->replaced, &owned->platform.system_error);
     action = FileAction::rename;
