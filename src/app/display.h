@@ -22,7 +22,7 @@ enum class DisplayKind {
 struct Display {
   Console model;
   DisplayKind kind = DisplayKind::model;
-  ConsoleStream stream;
+  StreamOutput stream;
   TerminalOutput terminal;
 };
 
