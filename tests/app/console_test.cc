@@ -353,11 +353,7 @@ TEST(Stream, GathersUpTo64KiBThenWrites) {
 
 // ---- the display: the model and the output in use
 
-Display stream_display() {
-  Display d;
-  d.kind = DisplayKind::stream;  // stream.fd -1: the bytes stay in `pending`
-  return d;
-}
+using testing::stream_display;
 
 TEST(Display, CursorAndRegionMeanNothingOnAStream) {
   Display d = stream_display();

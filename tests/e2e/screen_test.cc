@@ -2,25 +2,19 @@
 // the pane is compared row by row with the console model of the same run, made in this
 // process, or, for the fixed screens, with their rows written out here. Stamps are masked
 // on both sides, since the two runs read different clocks.
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <functional>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/driver.h"
 #include "app/run.h"
-#include "app/terminal.h"
 #include "e2e/shell_util.h"
 #include "test_util.h"
 
@@ -29,15 +23,16 @@ namespace {
 
 using testing::ScratchDir;
 
-using testing::comparable_row;
+using testing::comparable_rows;
 using testing::eventually;
 using testing::have_tmux;
+using testing::kKeyPrompt;
+using testing::model_rows;
+using testing::model_run;
 using testing::output_of;
 using testing::shell_quoted;
-
-std::string comparable(const std::string& line) {
-  return comparable_row(line);
-}
+using testing::write_prompt_board;
+using testing::write_screen_board;
 
 // The pane shows what the shell script `run.sh` runs: it waits for a file "go", notes the
 // terminal's mode, runs tarnwick (which writes its process id to "pid", and its standard
@@ -99,16 +94,8 @@ struct Pane {
 
   // The rows of the pane, as compared.
   std::vector<std::string> capture(bool with_attributes = false) const {
-    const std::string text =
-        tmux(std::string("capture-pane -p ") + (with_attributes ? "-e " : "") + "-t t");
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    while (from < text.size()) {
-      std::size_t end = text.find('\n', from);
-      if (end == std::string::npos) end = text.size();
-      lines.push_back(comparable(text.substr(from, end - from)));
-      from = end + 1;
-    }
+    std::vector<std::string> lines = comparable_rows(
+        tmux(std::string("capture-pane -p ") + (with_attributes ? "-e " : "") + "-t t"));
     lines.resize(static_cast<std::size_t>(rows));
     return lines;
   }
@@ -121,34 +108,6 @@ struct Pane {
 
   void keys(const std::string& keys) const { tmux("send-keys -t t " + keys); }
 };
-
-// The same run on the console model alone, in the same folder.
-Console model_run(const ScratchDir& dir, const std::vector<std::string>& arguments) {
-  const std::string back = std::filesystem::current_path();
-  EXPECT_EQ(::chdir(dir.root.c_str()), 0);
-  Run run;
-  run.input_fd = ::open("/dev/null", O_RDONLY);
-  run.keyboard = true;  // as in the pane; on /dev/null the key prompt returns at once
-  run_program(run, command_tail(arguments));
-  ::close(run.input_fd);
-  EXPECT_EQ(::chdir(back.c_str()), 0);
-  return run.display.model;
-}
-
-// The model's rows as the pane shows them: the part that fits, drawn with the glyphs.
-std::vector<std::string> model_rows(const Console& model, int rows, int columns) {
-  std::vector<std::string> lines;
-  for (int r = 1; r <= rows; ++r) {
-    std::string line;
-    for (int c = 1; c <= columns; ++c) {
-      line += r <= kScreenRows && c <= kScreenColumns
-                  ? cp437_glyph(row_cells(model, r)[static_cast<std::size_t>(c - 1)])
-                  : " ";
-    }
-    lines.push_back(comparable(line));
-  }
-  return lines;
-}
 
 // The pane comes to show exactly `want`, with the terminal's cursor at `row`, `column`.
 void expect_pane_rows(const Pane& pane, const std::vector<std::string>& want, int row, int column) {
@@ -198,26 +157,6 @@ class Screen : public ::testing::Test {
   ScratchDir dir;
 };
 
-// A board with two uploads that are both listed, and a board log that mentions them in
-// lines long enough to reach past column 60, some past column 80.
-void write_board(const ScratchDir& dir, int log_lines) {
-  dir.write("TARNWICK.CFG",
-            testing::crlf({"FILE_AREA area\\", "UPLOAD_AREA upload\\", "FILE_INDEX files.idx",
-                           "DUP_LOG tarnwick.log", "MAX_LOG board.log"}));
-  dir.write("area/Files.bbs", testing::crlf({"FOO.ARJ    1,024  an old game", "BAR.ZIP  2,048"}));
-  dir.write("upload/Files.bbs", testing::crlf({"FOO.ZIP  a game", "BAR.ARJ  a tool"}));
-  dir.write("files.idx", testing::crlf({"FOO.ARJ", "BAR.ZIP"}));
-  std::vector<std::string> lines;
-  for (int i = 0; i < log_lines; ++i) {
-    const std::string n = std::to_string(100000 + i).substr(1);
-    lines.push_back(n +
-                    (i % 3 == 0 ? " fetched over the telnet node by the sysop himself: "
-                                : " fetched by a caller: ") +
-                    (i % 2 == 0 ? "FOO.ZIP" : "BAR.ARJ") + " ok");
-  }
-  dir.write("board.log", testing::crlf(lines));
-}
-
 TEST_F(Screen, UsageScreen) {
   Pane pane(dir, 25, 80);
   pane.run({"-x"});
@@ -254,7 +193,7 @@ TEST_F(Screen, UsageScreen) {
 }
 
 TEST_F(Screen, CheckRunScrollingTheRegionManyTimes) {
-  write_board(dir, 3000);
+  write_screen_board(dir, 3000);
   Pane pane(dir, 25, 80);
   pane.run({"-C"});
   ASSERT_TRUE(pane.wait_for_end());
@@ -266,7 +205,7 @@ TEST_F(Screen, CheckRunScrollingTheRegionManyTimes) {
 }
 
 TEST_F(Screen, SmallerTerminalShowsWhatFitsAndNeverScrolls) {
-  write_board(dir, 40);
+  write_screen_board(dir, 40);
   Pane pane(dir, 20, 60);
   pane.run({"-C"});
   ASSERT_TRUE(pane.wait_for_end());
@@ -278,7 +217,7 @@ TEST_F(Screen, SmallerTerminalShowsWhatFitsAndNeverScrolls) {
 // Escape sequences in the board log show as glyphs and act on nothing: not the pane's
 // title, its colours, its cursor or its screen. Every other code shows as one glyph too.
 TEST_F(Screen, BoardLogEscapesShowAsGlyphs) {
-  write_board(dir, 0);
+  write_screen_board(dir, 0);
   std::string every_code;
   for (int code = 1; code < 256; ++code) {
     // Acted on by the console, or by the line rules of the log file, or an excerpt's end.
@@ -309,12 +248,6 @@ TEST_F(Screen, BoardLogEscapesShowAsGlyphs) {
   EXPECT_TRUE(pane.shows("←]2;retitled"));
 }
 
-// A configuration that names no activity log ends the run with the untrapped-failure
-// report, and on a terminal with the key prompt.
-void write_prompt_board(const ScratchDir& dir) {
-  dir.write("TARNWICK.CFG", testing::crlf({"; no activity log is named"}));
-}
-
 TEST_F(Screen, KeyPromptTakesOneKeyAfterDiscardingTypedAhead) {
   write_prompt_board(dir);
   Pane pane(dir, 25, 80);
@@ -323,7 +256,7 @@ TEST_F(Screen, KeyPromptTakesOneKeyAfterDiscardingTypedAhead) {
   pane.keys("-l zzz");
   ASSERT_TRUE(eventually([&] { return pane.shows("zzz"); }));
   pane.go();
-  ASSERT_TRUE(eventually([&] { return pane.shows("Hit any key to return to system"); }));
+  ASSERT_TRUE(eventually([&] { return pane.shows(kKeyPrompt); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_FALSE(pane.ended()) << "a key typed ahead ended the prompt";
   const std::string tty = pane.display("#{pane_tty}");
@@ -352,7 +285,7 @@ TEST_F(Screen, SignalDuringKeyPromptRestoresTheTerminal) {
     write_prompt_board(own);
     Pane pane(own, 25, 80);
     pane.run({"-C"});
-    ASSERT_TRUE(eventually([&] { return pane.shows("Hit any key to return to system"); }));
+    ASSERT_TRUE(eventually([&] { return pane.shows(kKeyPrompt); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (c.typed) {
       pane.keys("C-c");
@@ -372,7 +305,7 @@ TEST_F(Screen, ResizedTerminalIsRedrawnWhole) {
   write_prompt_board(dir);
   Pane pane(dir, 25, 80);
   pane.run({"-C"});
-  ASSERT_TRUE(eventually([&] { return pane.shows("Hit any key to return to system"); }));
+  ASSERT_TRUE(eventually([&] { return pane.shows(kKeyPrompt); }));
   pane.tmux("resize-window -t t -x 60 -y 20");
   ASSERT_EQ(pane.display("#{pane_width}x#{pane_height}"), "60x20");
   pane.rows = 20;
