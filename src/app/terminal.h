@@ -1,6 +1,6 @@
-// The console drawn on a real terminal: frames drawn from the model at a pace the terminal
-// keeps up with, the bell, and the key prompt's raw keyboard. These few functions are all
-// a terminal of another platform has to provide; the frames themselves are frame.h's.
+// The console on a real terminal: frames drawn from the model at a pace the terminal keeps
+// up with, the bell, and the key prompt. Everything here is the same on every system; what a system
+// has to provide is the handful of primitives in terminal_impl.h.
 #pragma once
 
 #include <cstdint>

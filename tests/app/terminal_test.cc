@@ -15,6 +15,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -210,11 +211,18 @@ void expect_shows(const Emulator& term, Console model) {
   EXPECT_EQ(term.scrolls, 0);
 }
 
+// The bytes of the frame that follows `shown`; empty when nothing changed.
+std::string update(const TerminalFrame& shown, const Console& model, TerminalSize size) {
+  const std::optional<FrameChange> change = frame_change(shown, model, size);
+  return change ? frame_bytes(*change) : "";
+}
+
 // Draws `model` on `term`, as present_frame would, and keeps the frame drawn.
 void draw(Emulator& term, TerminalFrame& shown, const Console& model) {
-  const TerminalSize size{term.rows, term.columns};
-  term.feed(frame_update(shown, model, size));
-  shown = frame_of(model, size);
+  const std::optional<FrameChange> change = frame_change(shown, model, {term.rows, term.columns});
+  if (!change) return;
+  term.feed(frame_bytes(*change));
+  shown = change->frame;
 }
 
 Console blank_model() {
@@ -241,18 +249,18 @@ TEST(FrameUpdate, DrawsOnlyWhatChanged) {
   TerminalFrame shown;
   draw(term, shown, model);
 
-  EXPECT_EQ(frame_update(shown, model, {25, 80}), "");
+  EXPECT_EQ(update(shown, model, {25, 80}), "");
 
   move_cursor(model, 5, 30);
   put_text(model, "X");
-  const std::string bytes = frame_update(shown, model, {25, 80});
+  const std::string bytes = update(shown, model, {25, 80});
   EXPECT_EQ(bytes.find("2J"), std::string::npos);
   EXPECT_LT(bytes.size(), 30u) << bytes;
   draw(term, shown, model);
   expect_shows(term, model);
 
   move_cursor(model, 9, 1);  // the cursor alone
-  EXPECT_EQ(frame_update(shown, model, {25, 80}), "\x1b[9;1H");
+  EXPECT_EQ(update(shown, model, {25, 80}), "\x1b[9;1H");
 }
 
 TEST(FrameUpdate, ANewSizeRedrawsEverything) {
