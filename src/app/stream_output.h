@@ -1,6 +1,7 @@
-// The console on redirected standard output: a plain byte stream. Pieces and line ends go
-// out as bytes (every line end as CR LF); cursor moves, clearing and the scrolling region
-// mean nothing on a stream. The fit rule and tab_to count the columns of the stream's own
+// The console as a plain byte stream, for redirected standard output (and, drawn as text,
+// for a terminal too small for the screen: terminal.h). Pieces and line ends go out as
+// bytes (every line end as CR LF); cursor moves, clearing and the scrolling region mean
+// nothing on a stream. The fit rule and tab_to count the columns of the stream's own
 // current line, not the model's.
 #pragma once
 
@@ -11,7 +12,7 @@ namespace tarnwick {
 
 /// The stream output's state.
 struct StreamOutput {
-  int fd = -1;          ///< descriptor written to; -1 keeps the bytes in `pending` (tests)
+  int fd = -1;          ///< descriptor written to; -1 keeps the bytes in `pending`
   std::string pending;  ///< bytes gathered and not yet written
   int column = 1;       ///< the column on the stream's current line; it may pass 80
 };

@@ -3,7 +3,8 @@
 // Frames are drawn as the model changes, but a change that comes before the next frame is
 // due is only kept in the model, and the next frame draws it along with whatever else
 // changed, so output that comes faster than a terminal can show it costs no more than the
-// frames actually drawn. Bells closer together than a frame sound as one.
+// frames actually drawn. Bells closer together than a frame sound as one. The stream on a
+// terminal too small for the screen is paced the same way.
 //
 // The key prompt's steps are here too; how a system switches its keyboard, drops typed
 // keys, waits and reads is its own (terminal_posix.cc, terminal_win32.cc).
@@ -34,6 +35,8 @@ constexpr std::int64_t kFrameIntervalMs = 33;
 // A terminal that is slow to take a frame gets the next one later still, so the run keeps
 // most of its time whatever the terminal's speed.
 constexpr std::int64_t kSlowFrameFactor = 4;
+// A stream on a terminal is written once this much has gathered, due or not.
+constexpr std::size_t kStreamGathered = 64 * 1024;
 
 constexpr int kTypeAheadPauseMs = 100;
 // The bytes of one key (an arrow's escape sequence) arrive together; this long is allowed
@@ -101,6 +104,36 @@ void present_frame(TerminalOutput& terminal, const Console& model, bool force) {
   if (!change) return;
   draw_frame(terminal.fd, *change);
   terminal.shown = change->frame;
+  next_frame_after(terminal, started);
+}
+
+void present_stream(TerminalOutput& terminal, StreamOutput& stream, bool force) {
+  if (stream.pending.empty()) return;
+  const std::int64_t started = now_ms();
+  if (!force && started < terminal.next_frame_ms && stream.pending.size() < kStreamGathered) {
+    return;
+  }
+  std::string text;
+  text.reserve(stream.pending.size());
+  for (const char byte : stream.pending) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    switch (byte_action(code)) {
+      case ByteAction::glyph:
+        text += cp437_glyph(code);
+        break;
+      case ByteAction::line_end:  // the CR and the LF of the stream's line ends
+      case ByteAction::tab:
+        text += byte;
+        break;
+      case ByteAction::bell:
+        if (bell_due(terminal, started)) text += byte;
+        break;
+      default:
+        break;
+    }
+  }
+  stream.pending.clear();
+  write_text(terminal.fd, text);
   next_frame_after(terminal, started);
 }
 

@@ -88,6 +88,50 @@ TEST(WindowsConsole, CheckRunShowsTheModelsScreen) {
   expect_console_shows(console, model_run(dir, {"-C"}));
 }
 
+// A console window smaller than the screen gets the stream, which scrolls and wraps at
+// the window's width, so that what the shell writes next comes below the End line.
+TEST(WindowsConsole, SmallConsoleGetsTheStream) {
+  ScratchDir dir;
+  write_screen_board(dir, 2);
+  PseudoConsole console(20, 70);
+  ASSERT_TRUE(console.start(dir.root, {"-C"}));
+  EXPECT_EQ(console.wait(20000), kExitDone);
+  std::vector<std::string> want = {
+      "             Duplicate File Upload Checker (Tarnwick) Version 1.00",
+      "                  Copyright (C) 2026 the Tarnwick developers",
+      "                          Free to use, copy and share",
+      "Program logging now on:",
+      "▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄",
+      "▄▄▄▄▄▄▄▄",
+      "<stamp>Begin TARNWICK.LOG",
+      "<stamp>Processed Upload Area UPLOAD\\Files.bbs",
+      "<stamp>Duplicate Upload = FOO",
+      "<stamp>",
+      "00000 fetched over the telnet node by the sysop himself: FOO.ZIP",
+      "<stamp>Duplicate Upload = BAR",
+      "<stamp>00001 fetched by a caller: BAR.ARJ",
+      "<stamp>End TARNWICK.LOG",
+  };
+  want.resize(20);
+  std::vector<std::string> got;
+  eventually([&] { return (got = shown(console)) == want; });
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(console.cursor().Y, 14) << "the cursor is not on the line after the End line";
+}
+
+TEST(WindowsConsole, KeyPromptWaitsOnASmallConsole) {
+  ScratchDir dir;
+  write_prompt_board(dir);
+  PseudoConsole console(20, 70);
+  ASSERT_TRUE(console.start(dir.root, {"-C"}));
+  ASSERT_TRUE(eventually([&] { return shows(console, kKeyPrompt); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(console.ended()) << "the prompt did not wait";
+  console.type("k");
+  EXPECT_EQ(console.wait(20000), kExitFailed);
+  EXPECT_EQ(console.noted("mode_after"), console.noted("mode_before"));
+}
+
 TEST(WindowsConsole, KeyPromptTakesOneKeyWithoutEchoAndRestoresTheMode) {
   ScratchDir dir;
   write_prompt_board(dir);

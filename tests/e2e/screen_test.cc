@@ -36,8 +36,9 @@ using testing::write_screen_board;
 
 // The pane shows what the shell script `run.sh` runs: it waits for a file "go", notes the
 // terminal's mode, runs tarnwick (which writes its process id to "pid", and its standard
-// error to "stderr", so that the pane holds the screen alone), notes the mode again and
-// the exit status in "status", and then keeps the pane open.
+// error to "stderr", so that the pane holds the screen alone), notes the mode again, shows
+// the file "shell_says" as the shell's next output would come, notes the exit status in
+// "status", and then keeps the pane open.
 constexpr std::string_view kRunScript = R"(trap : INT
 while [ ! -e go ]; do sleep 0.02; done
 stty -a > mode_before_long
@@ -45,6 +46,7 @@ stty -g > mode_before
 sh -c 'echo $$ > pid; exec "$@" 2> stderr' sh "$@"
 code=$?
 stty -g > mode_after
+[ ! -e shell_says ] || cat shell_says
 echo $code > status.new && mv status.new status
 exec sleep 600
 )";
@@ -97,6 +99,15 @@ struct Pane {
     std::vector<std::string> lines = comparable_rows(
         tmux(std::string("capture-pane -p ") + (with_attributes ? "-e " : "") + "-t t"));
     lines.resize(static_cast<std::size_t>(rows));
+    return lines;
+  }
+
+  // Every line the pane was given, those scrolled out of sight too, each joined again
+  // where the pane wrapped it; the empty rows below the last are left out.
+  std::vector<std::string> history() const {
+    std::vector<std::string> lines = comparable_rows(tmux("capture-pane -p -J -S - -t t"));
+    while (!lines.empty() && lines.back().empty())
+      lines.pop_back();
     return lines;
   }
 
@@ -204,14 +215,71 @@ TEST_F(Screen, CheckRunScrollingTheRegionManyTimes) {
     EXPECT_EQ(got[r], kHeaderRows[r]) << "row " << r + 1;
 }
 
-TEST_F(Screen, SmallerTerminalShowsWhatFitsAndNeverScrolls) {
-  write_screen_board(dir, 40);
-  Pane pane(dir, 20, 60);
+// On a terminal smaller than the screen the run writes the stream instead, which scrolls:
+// the End line stays in sight, above what the shell writes next. At 80x25 and beyond, the
+// screen is drawn, and the shell's line is not asked for: it would come on the screen.
+TEST_F(Screen, TerminalSmallerThanTheScreenGetsTheStream) {
+  const std::vector<std::string> stream = {
+      "             Duplicate File Upload Checker (Tarnwick) Version 1.00",
+      "                  Copyright (C) 2026 the Tarnwick developers",
+      "                          Free to use, copy and share",
+      "Program logging now on:",
+      "▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄",
+      "<stamp>Begin TARNWICK.LOG",
+      "<stamp>Processed Upload Area UPLOAD\\Files.bbs",
+      "<stamp>Duplicate Upload = FOO",
+      "<stamp>",
+      "00000 fetched over the telnet node by the sysop himself: FOO.ZIP",
+      "<stamp>Duplicate Upload = BAR",
+      "<stamp>00001 fetched by a caller: BAR.ARJ",
+      "<stamp>End TARNWICK.LOG",
+      "$ the shell's next line",
+  };
+  const struct {
+    int rows, columns;
+    bool screen;
+  } cases[] = {{20, 70, false}, {24, 80, false}, {25, 79, false}, {25, 80, true}, {30, 100, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.columns << "x" << c.rows);
+    ScratchDir own;
+    write_screen_board(own, 2);
+    if (!c.screen) own.write("shell_says", "$ the shell's next line\n");
+    Pane pane(own, c.rows, c.columns);
+    pane.run({"-C"});
+    ASSERT_TRUE(pane.wait_for_end());
+    EXPECT_EQ(pane.status(), kExitDone);
+    if (c.screen) {
+      expect_pane_shows(pane, model_run(own, {"-C"}));
+    } else {
+      std::vector<std::string> got;
+      eventually([&] { return (got = pane.history()) == stream; });
+      EXPECT_EQ(got, stream);
+    }
+  }
+}
+
+// The stream on a small terminal still ends a failed run with the key prompt, which waits.
+TEST_F(Screen, KeyPromptWaitsOnASmallTerminal) {
+  write_prompt_board(dir);
+  Pane pane(dir, 20, 70);
   pane.run({"-C"});
+  ASSERT_TRUE(eventually([&] { return pane.shows(kKeyPrompt); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_FALSE(pane.ended()) << "the prompt did not wait";
+  pane.keys("-l k");
   ASSERT_TRUE(pane.wait_for_end());
-  const Console model = model_run(dir, {"-C"});
-  ASSERT_GT(model.row, 20);  // the cursor is below what the terminal shows
-  expect_pane_shows(pane, model);
+  EXPECT_EQ(pane.status(), kExitFailed);
+  expect_mode_restored(dir);
+  const std::vector<std::string> stream = {
+      "             Duplicate File Upload Checker (Tarnwick) Version 1.00",
+      "                  Copyright (C) 2026 the Tarnwick developers",
+      "                          Free to use, copy and share",
+      "",
+      "Bad file name or number in line No line number in module TARNWICK at address 1F3A:0020",
+      "",
+      "Hit any key to return to system",
+  };
+  EXPECT_EQ(pane.history(), stream);
 }
 
 // Escape sequences in the board log show as glyphs and act on nothing: not the pane's
