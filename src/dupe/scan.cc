@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dupe/area_check.h"
 #include "dupe/listing.h"
 #include "dupe/name_finder.h"
 #include "io/run_error.h"
@@ -174,14 +175,15 @@ ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& up
   BoardLog board;
   if (file_exists(files, max_log)) {
     board.handle = free_handle(files);
-    open_file(files, max_log, board.handle, OpenMode::reading, "the board log");
+    open_file(files, max_log, board.handle, OpenMode::reading, FileRole::board_log);
   } else {
     log_line(files, log, {"*Can't find ", max_log, " Continuing.."});
   }
 
-  if (!file_exists(files, file_index)) return ScanEnd::index_missing;
+  if (!file_exists(files, file_index))
+    return {ScanEnd::index_missing, disk_path(files, file_index)};
   const FileHandle index = free_handle(files);
-  open_file(files, file_index, index, OpenMode::reading, "the index");
+  open_file(files, file_index, index, OpenMode::reading, FileRole::index);
 
   // The distinct spellings of the upload names, each with its own excerpts (the board log
   // is searched for a name byte for byte), and for every name without regard to case the
@@ -223,7 +225,7 @@ ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& up
       report_excerpts(files, log, board, names, n);
     }
   });
-  return ScanEnd::finished;
+  return {};
 }
 
 }  // namespace tarnwick

@@ -13,9 +13,13 @@
 namespace tarnwick {
 
 /// How the scan ended.
-enum class ScanEnd {
-  finished,       ///< the whole index was read
-  index_missing,  ///< the index file does not exist
+struct ScanEnd {
+  enum How {
+    finished,       ///< the whole index was read
+    index_missing,  ///< the index file does not exist
+  };
+  How how = finished;
+  std::string index_path;  ///< index missing: where it was looked for on disk
 };
 
 /// What the settings add to the scan; all of it is off by default.

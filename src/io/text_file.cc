@@ -23,17 +23,23 @@ constexpr char kLineFeed = 10;
 constexpr char kEndOfFileMark = 26;
 constexpr int kNoByte = -1;
 
-// Raises `code` for the file `name` (as the run names it) with what a diagnostic says of it.
-[[noreturn]] void throw_file_error(int code, FileAction action, std::string_view role,
-                                   std::string_view name, std::string_view path,
-                                   std::string reason) {
+// The failure `code` for the file `name` (as the run names it), with what a diagnostic
+// says of it.
+RunError file_error(int code, FileAction action, FileRole role, std::string_view name,
+                    std::string_view path, std::string reason) {
   RunError failure = make_run_error(code);
   failure.action = action;
   failure.role = role;
   failure.file = name;
   failure.path = path;
   failure.reason = std::move(reason);
-  throw failure;
+  return failure;
+}
+
+[[noreturn]] void throw_file_error(int code, FileAction action, FileRole role,
+                                   std::string_view name, std::string_view path,
+                                   std::string reason) {
+  throw file_error(code, action, role, name, path, std::move(reason));
 }
 
 // Raises `code` for an open file, with the system's words for its last refusal.
@@ -178,7 +184,7 @@ void flush(OpenFiles& files, FileHandle handle, OpenFile& f) {
 // The checks every open makes, in order (the name, the handle, for writing the same file
 // open under another handle), and the path on disk they lead to.
 std::string checked_path(const OpenFiles& files, std::string_view name, FileHandle handle,
-                         OpenMode mode, std::string_view role) {
+                         OpenMode mode, FileRole role) {
   const FileAction action = open_action(mode);
   if (const int code = check_file_name(name); code != 0) {
     throw_file_error(code, action, role, name, {},
@@ -193,9 +199,9 @@ std::string checked_path(const OpenFiles& files, std::string_view name, FileHand
     if (platform_identity(path, id)) {
       for (const auto& other : files.slots) {
         if (other && other->platform.id == id) {
-          throw_file_error(
-              kFileAlreadyOpen, action, role, name, path,
-              "it is open already as " + (other->role.empty() ? "another file" : other->role));
+          RunError failure = file_error(kFileAlreadyOpen, action, role, name, path, {});
+          failure.already_open_as = other->role;
+          throw failure;
         }
       }
     }
@@ -206,7 +212,7 @@ std::string checked_path(const OpenFiles& files, std::string_view name, FileHand
   return path;
 }
 
-std::unique_ptr<OpenFile> new_entry(OpenMode mode, std::string_view name, std::string_view role,
+std::unique_ptr<OpenFile> new_entry(OpenMode mode, std::string_view name, FileRole role,
                                     const std::string& path) {
   std::unique_ptr<OpenFile> f;
   try {
@@ -276,7 +282,7 @@ bool is_open(const OpenFiles& files, FileHandle handle) {
 }
 
 void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenMode mode,
-               std::string_view role) {
+               FileRole role) {
   const std::string path = checked_path(files, name, handle, mode, role);
   std::unique_ptr<OpenFile> f = new_entry(mode, name, role, path);
   f->path = path;
@@ -286,8 +292,7 @@ void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenM
   files.slots[static_cast<std::size_t>(handle)] = std::move(f);
 }
 
-void open_replacing(OpenFiles& files, std::string_view name, FileHandle handle,
-                    std::string_view role) {
+void open_replacing(OpenFiles& files, std::string_view name, FileHandle handle, FileRole role) {
   const std::string path = checked_path(files, name, handle, OpenMode::writing, role);
   std::unique_ptr<OpenFile> f = new_entry(OpenMode::writing, name, role, path);
   const PathKind kind = platform_path_kind(path);

@@ -7,8 +7,15 @@
 #ifdef _WIN32
 #include <windows.h>
 #undef near  // an old keyword that windows.h still defines
+#else
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -122,6 +129,25 @@ const Row kRows[] = {
      "1F3A:0020\r\n",
      "tarnwick: cannot open the activity log \"\" for appending: TARNWICK.CFG has no DUP_LOG "
      "line [52 Bad file name or number]\n"},
+    {"NoIndexLine",
+     config_with("FILE_INDEX", {}),
+     {},
+     {"-M"},
+     1,
+     Lines{"* Unknown Runtime Error  52 "},
+     "",
+     "tarnwick: cannot open the index \"\" for writing: TARNWICK.CFG has no FILE_INDEX line [52 "
+     "Bad file name or number]\n"},
+    {"TooManyAreas",
+     with(kConfig, Lines(100, "FILE_AREA more\\")),
+     {},
+     {"-C"},
+     1,
+     std::nullopt,
+     "\r\nSubscript out of range in line No line number in module TARNWICK at address "
+     "1F3A:0010\r\n",
+     "tarnwick: cannot read the configuration \"TARNWICK.CFG\": line 105 is FILE_AREA line 101; "
+     "at most 100 are taken [9 Subscript out of range]\n"},
     {"CheckWithoutIndex",
      kConfig,
      {},
@@ -159,6 +185,15 @@ const Row kRows[] = {
      "",
      "tarnwick: cannot read the listing of area GAMES\\ \"GAMES\\Files.bbs\" (./games/Files.bbs): "
      "line 2 is longer than 32767 bytes [5 Illegal function call]\n"},
+    {"UploadListingLineOverTheTextLimit",
+     kConfig,
+     {{"upload/Files.bbs", crlf({std::string(40000, 'A')})}},
+     {"-C"},
+     1,
+     Lines{"* Unknown Runtime Error  5 "},
+     "",
+     "tarnwick: cannot read the upload listing \"UPLOAD\\Files.bbs\" (./upload/Files.bbs): line 1 "
+     "is longer than 32767 bytes [5 Illegal function call]\n"},
     {"UploadsOverCapacity",
      kConfig,
      {{"upload/Files.bbs", uploads(201)}},
@@ -235,6 +270,28 @@ const Row kRows[] = {
      "",
      "tarnwick: warning: area GAMES is left out of the index: its listing \"GAMESFiles.bbs\" "
      "(./GAMESFiles.bbs) does not exist; GAMES is a folder: did you mean GAMES\\ ?\n"},
+    {"AreaPrefixOfSlashesOnly",
+     with(kConfig, {"FILE_AREA new/old"}),
+     {{"NEW/OLD/README", "x"}},
+     {"-M"},
+     0,
+     with({"Building Index - Used GAMES\\Files.bbs", "*Can't find NEW/OLDFiles.bbs Continuing.."},
+          kFoundFoo),
+     "",
+     "tarnwick: warning: area NEW/OLD is left out of the index: its listing \"NEW/OLDFiles.bbs\" "
+     "(./NEW/OLDFiles.bbs) does not exist; NEW/OLD is a folder: did you mean NEW/OLD/ ?\n"},
+    {"AreaPrefixOfMixedSeparators",
+     with(kConfig, {"FILE_AREA new\\old/deep"}),
+     {{"NEW/OLD/DEEP/README", "x"}},
+     {"-M"},
+     0,
+     with({"Building Index - Used GAMES\\Files.bbs",
+           "*Can't find NEW\\OLD/DEEPFiles.bbs Continuing.."},
+          kFoundFoo),
+     "",
+     "tarnwick: warning: area NEW\\OLD/DEEP is left out of the index: its listing "
+     "\"NEW\\OLD/DEEPFiles.bbs\" (./NEW/OLD/DEEPFiles.bbs) does not exist; NEW\\OLD/DEEP is a "
+     "folder: did you mean NEW\\OLD/DEEP\\ ?\n"},
     {"MistypedKey",
      config_with("FILE_AREA", {"File_Arae games\\"}),
      {},
@@ -354,6 +411,9 @@ std::optional<std::string> windows_err(std::string_view row) {
       {"ListingLineOverTheTextLimit",
        "tarnwick: cannot read the listing of area GAMES\\ \"GAMES\\Files.bbs\" "
        "(.\\GAMES\\Files.bbs): line 2 is longer than 32767 bytes [5 Illegal function call]\n"},
+      {"UploadListingLineOverTheTextLimit",
+       "tarnwick: cannot read the upload listing \"UPLOAD\\Files.bbs\" (.\\UPLOAD\\Files.bbs): "
+       "line 1 is longer than 32767 bytes [5 Illegal function call]\n"},
       {"UploadsOverCapacity",
        "tarnwick: the upload listing \"UPLOAD\\Files.bbs\" (.\\UPLOAD\\Files.bbs) holds 201 "
        "entries; at most 200\n"},
@@ -447,6 +507,50 @@ TEST(HelpSwitch, ShowsTheUsageScreenAndSucceeds) {
     EXPECT_EQ(run_tarnwick(dir.root, {near}).status, 2) << near;
   }
 }
+
+#ifndef _WIN32
+// Standard error on a terminal, standard output elsewhere: the screen is no terminal, so
+// no frame can be drawn over, and each line is written at once. Held, the lines would come
+// only after the run, behind a line end.
+TEST(StandardErrorOnATerminal, LinesAreNotHeldWhenTheScreenIsElsewhere) {
+  ScratchDir dir;
+  dir.write("TARNWICK.CFG", crlf(with(kConfig, {"FILE_AREA gone\\"})));
+  dir.write("games/Files.bbs", crlf({"FOO.ZIP  a game"}));
+  dir.write("upload/Files.bbs", crlf({"NEW.ZIP  a new one"}));
+
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  // Held open here, so that what the run wrote stays readable once it has ended; raw, so
+  // that the bytes come through as written.
+  const int slave = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios mode;
+  ASSERT_EQ(::tcgetattr(slave, &mode), 0);
+  ::cfmakeraw(&mode);
+  ASSERT_EQ(::tcsetattr(slave, TCSANOW, &mode), 0);
+
+  const pid_t pid = testing::spawn_tarnwick(dir.root, {"-M"}, dir.path("out"), terminal);
+  ASSERT_GT(pid, 0);
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  // The run has ended, so all it wrote is there to be read at once.
+  char buffer[4096];
+  pollfd ready{master, POLLIN, 0};
+  const ssize_t got = ::poll(&ready, 1, 1000) > 0 ? ::read(master, buffer, sizeof buffer) : 0;
+  const std::string err(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+  ::close(slave);
+  ::close(master);
+  EXPECT_EQ(err,
+            "tarnwick: warning: area GONE\\ is left out of the index: its listing "
+            "\"GONE\\Files.bbs\" does not exist: there is no folder ./GONE\n");
+  EXPECT_TRUE(dir.read("out").starts_with(kBanner + kLoggingHeader));
+}
+#endif
 
 }  // namespace
 }  // namespace tarnwick
