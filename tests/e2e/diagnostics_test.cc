@@ -548,7 +548,7 @@ TEST(StandardErrorOnATerminal, LinesAreNotHeldWhenTheScreenIsElsewhere) {
   EXPECT_EQ(err,
             "tarnwick: warning: area GONE\\ is left out of the index: its listing "
             "\"GONE\\Files.bbs\" does not exist: there is no folder ./GONE\n");
-  EXPECT_TRUE(dir.read("out").starts_with(kBanner + kLoggingHeader));
+  EXPECT_TRUE(dir.read("out").starts_with(stream_banner() + stream_logging_header()));
 }
 #endif
 
