@@ -33,31 +33,11 @@ using testing::mask_stamps;
 using testing::Ran;
 using testing::run_tarnwick;
 using testing::ScratchDir;
+using testing::stream_banner;
+using testing::stream_logging_header;
+using testing::stream_usage;
 using Lines = std::vector<std::string>;
 using Files = std::vector<std::pair<std::string, std::string>>;
-
-const std::string kBanner =
-    "             Duplicate File Upload Checker (Tarnwick) Version 1.00\r\n"
-    "                  Copyright (C) 2026 the Tarnwick developers\r\n"
-    "                          Free to use, copy and share\r\n";
-const std::string kLoggingHeader = "Program logging now on:\r\n" + std::string(78, '\xdc') + "\r\n";
-const std::string kUsage =
-    "Command Line Switches:\r\n"
-    "\xda" +
-    std::string(58, '\xc4') +
-    "\xbf\r\n"
-    "           \xb3  -M    Make a new Index and check for duplicate uploads. \xb3\r\n"
-    "           \xb3  -C    Check for duplicate uploads.                      \xb3\r\n"
-    "           \xc0" +
-    std::string(58, '\xc4') +
-    "\xd9\r\n"
-    "\r\n"
-    "            Note:  This Tarnwick program  requires  a text file named \r\n"
-    "                   Tarnwick.Cfg to supply mandatory parameters.  This\r\n"
-    "                   file  must  reside in the  current  directory when\r\n"
-    "                   you  run the program  (Tarnwick).  See  the sample\r\n"
-    "                   Tarnwick.Cfg file supplied which contains comments\r\n"
-    "                   to help you configure the file to your system.\r\n";
 
 const Lines kConfig = {"FILE_AREA games\\", "UPLOAD_AREA upload\\", "FILE_INDEX dupes.idx",
                        "DUP_LOG tarnwick.log", "MAX_LOG board.log"};
@@ -399,7 +379,7 @@ const Row kRows[] = {
      "tarnwick: the upload listing \"UPLOAD\\Files.bbs\" (./upload/Files.bbs) holds 2 entries; "
      "at most 1\n"},
     {"Version", kConfig, {}, {"--version"}, 0, std::nullopt, "", ""},
-    {"NoModeIsAMistake", kConfig, {}, {"-x"}, 2, std::nullopt, kUsage, ""},
+    {"NoModeIsAMistake", kConfig, {}, {"-x"}, 2, std::nullopt, stream_usage(), ""},
 };
 
 // Rows are named by their names in the test's output.
@@ -500,10 +480,10 @@ TEST_P(Diagnostics, StandardErrorAloneTellsOfIt) {
     section.push_back("<stamp>End TARNWICK.LOG");
     const std::string screen = crlf(section);
     EXPECT_EQ(mask_stamps(dir.read("TARNWICK.LOG")), screen + "\r\n");
-    EXPECT_EQ(mask_stamps(ran.out), kBanner + kLoggingHeader + screen);
+    EXPECT_EQ(mask_stamps(ran.out), stream_banner() + stream_logging_header() + screen);
   } else if (row.arguments != std::vector<std::string>{"--version"}) {
     EXPECT_FALSE(dir.exists("TARNWICK.LOG"));
-    EXPECT_EQ(ran.out, kBanner + row.after_banner);
+    EXPECT_EQ(ran.out, stream_banner() + row.after_banner);
   } else {
     EXPECT_EQ(ran.out, "tarnwick 1.00\n");
     EXPECT_FALSE(dir.exists("TARNWICK.LOG"));
@@ -520,7 +500,7 @@ TEST(HelpSwitch, ShowsTheUsageScreenAndSucceeds) {
   for (const char* ask : {"--help", "--HELP", "--Help", "-h", "-H", "-?", "/?"}) {
     const Ran ran = run_tarnwick(dir.root, {ask});
     EXPECT_EQ(ran.status, 0) << ask;
-    EXPECT_EQ(ran.out, kBanner + kUsage) << ask;
+    EXPECT_EQ(ran.out, stream_banner() + stream_usage()) << ask;
     EXPECT_EQ(ran.err, "") << ask;
   }
   for (const char* near : {"--helpme", "-help", "?", "--h", "/h"}) {
@@ -568,7 +548,7 @@ TEST(StandardErrorOnATerminal, LinesAreNotHeldWhenTheScreenIsElsewhere) {
   EXPECT_EQ(err,
             "tarnwick: warning: area GONE\\ is left out of the index: its listing "
             "\"GONE\\Files.bbs\" does not exist: there is no folder ./GONE\n");
-  EXPECT_TRUE(dir.read("out").starts_with(kBanner + kLoggingHeader));
+  EXPECT_TRUE(dir.read("out").starts_with(stream_banner() + stream_logging_header()));
 }
 #endif
 
