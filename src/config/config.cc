@@ -81,9 +81,7 @@ bool read_config(OpenFiles& files, Settings& settings, std::string_view name,
     } else if (is_key("SHOW_WHERE")) {
       settings.show_where = value() == "YES";
     } else if (is_key("IGNORE_NAME")) {
-      // Kept as the base name, the only part an upload is compared by.
-      const std::string name = value();
-      settings.ignored_names.push_back(name.substr(0, name.find('.')));
+      settings.ignored_names.push_back(value());
     } else if (is_key("MAX_UPLOADS")) {
       // A value of the wrong shape stands for the usual capacity; check_config_line warns.
       const int capacity = parse_max_uploads(value());

@@ -4,6 +4,9 @@
 // of a longer name is compared there, and a name counts once per line, at its first
 // occurrence, which for a name of fixed length is the first place its end is met.
 //
+// Case is folded in the byte classes (a to z share the classes of A to Z) and in the
+// comparison of the rest, so a name is found in any case in the same single pass.
+//
 // Capping the heads caps the table: with up to a few hundred names a head is kNameHead
 // bytes whatever the names; beyond that, heads are made as long as the memory set aside for
 // the states allows. A shorter head finds the same names, only with more places where the
@@ -16,8 +19,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <queue>
+#include <string>
+
+#include "dupe/listing.h"
 
 namespace tarnwick {
 namespace {
@@ -40,13 +45,16 @@ struct HeadCost {
 };
 
 // For every head length from 1 to kNameHead, the size of its automaton: the states are the
-// distinct prefixes of the heads, found from the heads in sorted order, and the classes the
-// bytes that occur in them.
+// distinct prefixes of the heads, case folded, found from the heads in sorted order, and
+// the classes the folded bytes that occur in them.
 std::vector<HeadCost> costs_by_head(const std::vector<std::string_view>& names) {
-  std::vector<std::string_view> heads;
+  std::vector<std::string> heads;
   heads.reserve(names.size());
-  for (const std::string_view name : names)
-    heads.push_back(head_of(name, kNameHead));
+  for (const std::string_view name : names) {
+    std::string& h = heads.emplace_back(head_of(name, kNameHead));
+    for (char& ch : h)
+      ch = fold_case(ch);
+  }
   std::sort(heads.begin(), heads.end());
   std::vector<std::size_t> new_states(kNameHead + 1, 0);  // by depth
   std::size_t first_depth[256];
@@ -79,14 +87,17 @@ std::vector<HeadCost> costs_by_head(const std::vector<std::string_view>& names) 
 // The first byte at or after i that begins the head of some name, or size. Most bytes
 // begin none, and from the empty state such a byte leads back to it, so they are passed
 // over: where the machine has the instructions, 16 at a time, looking up only those that
-// lie in the range of the bytes that begin heads.
+// lie in the range of the bytes that begin heads, taken with the bit of 0x20 set so that
+// one range holds both cases of a letter.
 std::size_t next_start(const NameFinder& f, const unsigned char* bytes, std::size_t i,
                        std::size_t size) {
 #if defined(__SSE2__)
   const __m128i lowest = _mm_set1_epi8(static_cast<char>(f.lowest_start));
   const __m128i span = _mm_set1_epi8(static_cast<char>(f.start_span));
+  const __m128i lower = _mm_set1_epi8(0x20);
   for (; size - i >= 16; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i v =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), lower);
     const __m128i from_lowest = _mm_sub_epi8(v, lowest);
     const __m128i in_range = _mm_cmpeq_epi8(_mm_min_epu8(from_lowest, span), from_lowest);
     for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(in_range)); bits != 0;
@@ -99,6 +110,14 @@ std::size_t next_start(const NameFinder& f, const unsigned char* bytes, std::siz
   while (i < size && !f.starts_head[bytes[i]])
     ++i;
   return i;
+}
+
+// True when the n bytes at `a` and at `b` are the same but for the case of a to z.
+bool same_folded(const unsigned char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (fold_case(static_cast<char>(a[i])) != fold_case(b[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -117,10 +136,12 @@ NameFinder make_name_finder(std::vector<std::string_view> names, std::size_t bud
   const std::size_t head = f.head;
   for (const std::string_view name : f.names) {
     for (const char ch : head_of(name, head)) {
-      std::uint16_t& c = f.byte_class[static_cast<unsigned char>(ch)];
+      std::uint16_t& c = f.byte_class[static_cast<unsigned char>(fold_case(ch))];
       if (c == 0) c = static_cast<std::uint16_t>(f.classes++);
     }
   }
+  for (int letter = 'a'; letter <= 'z'; ++letter)
+    f.byte_class[letter] = f.byte_class[letter - 'a' + 'A'];
   const std::uint32_t classes = f.classes;
 
   // The trie of the heads; state 0 is the empty text.
@@ -178,8 +199,8 @@ NameFinder make_name_finder(std::vector<std::string_view> names, std::size_t bud
   for (int b = 0; b < 256; ++b) {
     f.starts_head[b] = go[f.byte_class[static_cast<std::size_t>(b)]] != 0;
     if (f.starts_head[b]) {
-      lowest = std::min(lowest, b);
-      highest = b;
+      lowest = std::min(lowest, b | 0x20);
+      highest = std::max(highest, b | 0x20);
     }
   }
   if (highest >= 0) {
@@ -223,7 +244,7 @@ void find_names(NameFinder& f, std::string_view line, std::vector<NameHit>& hits
         const std::size_t start = i + 1 - head;
         if (name.size() > head &&
             (size - start < name.size() ||
-             std::memcmp(bytes + start + head, name.data() + head, name.size() - head) != 0)) {
+             !same_folded(bytes + start + head, name.data() + head, name.size() - head))) {
           continue;
         }
         f.found_in[k] = f.line_number;
@@ -235,6 +256,14 @@ void find_names(NameFinder& f, std::string_view line, std::vector<NameHit>& hits
     std::sort(hits.begin(), hits.end(),
               [](const NameHit& a, const NameHit& b) { return a.name < b.name; });
   }
+}
+
+std::size_t find_name(std::string_view line, std::string_view name) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.data());
+  for (std::size_t at = 0; line.size() - at >= name.size(); ++at) {
+    if (same_folded(bytes + at, name.data(), name.size())) return at;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace tarnwick

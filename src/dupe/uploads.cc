@@ -19,7 +19,7 @@ UploadsEnd load_uploads(OpenFiles& files, ActivityLog& log, UploadList& uploads,
     if (is_entry_line(line)) {
       ++uploads.count;
       steps.before_storing();
-      const std::string_view name = base_name(line);
+      const std::string_view name = base_name(first_word(line));
       if (uploads.count > capacity) return UploadsEnd::over_capacity;
       uploads.names.emplace_back(name);
     }
