@@ -36,13 +36,15 @@ std::string_view first_word(std::string_view line) {
 
 std::string_view base_name(std::string_view name) {
   // What follows a tab is description, so only the dots before it tell a long name (one
-  // with several dots) from a DOS name, which holds one at most.
-  const std::string_view before_tab = before_first(name, "\t");
-  const std::size_t last = before_tab.rfind('.');
-  if (last == std::string_view::npos || before_tab.find('.') == last) {
-    return before_first(name, ".");
-  }
-  const std::string_view base = before_tab.substr(0, last);
+  // with several dots) from a DOS name, which holds one at most and is cut at it.
+  const std::size_t first = name.find('.');
+  if (first == std::string_view::npos) return name;
+  const std::size_t second = name.find('.', first + 1);
+  if (second == std::string_view::npos) return name.substr(0, first);
+  const std::size_t tab = name.find('\t');
+  if (tab < second) return name.substr(0, first);
+  const std::size_t last = name.substr(0, tab).rfind('.');
+  const std::string_view base = name.substr(0, last);
   if (base.size() > kTar.size() && same_name(base.substr(base.size() - kTar.size()), kTar)) {
     return base.substr(0, base.size() - kTar.size());
   }

@@ -28,6 +28,11 @@ struct NameFinder {
   /// them lie between `lowest_start` and `lowest_start + start_span`.
   bool starts_head[256] = {};
   std::uint8_t lowest_start = 0, start_span = 0;
+  /// Every head is longer than `probe` bytes, and its byte there, with the bit of 0x20
+  /// set, lies between `probe_lowest` and `probe_lowest + probe_span` (with `probe` 0,
+  /// any byte does).
+  std::uint8_t probe = 0, probe_lowest = 0, probe_span = 0xff;
+  std::size_t shortest = 1;  ///< the length of the shortest name
   /// next[state + class]: the state after a byte, a state being its number times
   /// `classes`; the top bit marks a state where the head of some name ends.
   std::vector<std::uint32_t> next;

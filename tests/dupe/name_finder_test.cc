@@ -54,6 +54,13 @@ std::vector<std::size_t> budgets_for(const Names& names, std::size_t head) {
 TEST(NameFinderTest, AgreesWithOneNameAtATime) {
   const std::string long_name(kNameHead + 4, 'Q');
   const std::string long_twin = std::string(kNameHead, 'Q') + "RRRR";
+  // Names in text of letters that begin them, at every offset from a 16-byte block's start
+  // and into the last bytes of the line.
+  std::vector<std::string> in_prose;
+  for (std::size_t at = 0; at < 40; ++at) {
+    in_prose.push_back(std::string(at, 'd') + "Dom00012 doc tEt00034" + std::string(at % 7, 't'));
+    in_prose.push_back("downloaded by " + std::string(at, 'a') + "ab");
+  }
   struct Case {
     const char* what;
     Names names;
@@ -81,6 +88,12 @@ TEST(NameFinderTest, AgreesWithOneNameAtATime) {
        {long_name, long_twin, "QQQ"},
        {"x" + long_name + "x", std::string(kNameHead + 3, 'Q'), long_twin + long_name,
         std::string(kNameHead, 'Q') + "RRR", "Q" + long_twin}},
+      {"names that differ from mixed-case text only a few bytes in",
+       {"DOM00012", "TET00034"},
+       in_prose},
+      {"a short name beside names that differ from the text later on",
+       {"DOM00012", "AB", "TET00034"},
+       in_prose},
       {"a control byte, a tab and a NUL in the line",
        {"A\tB", std::string("\0X", 2)},
        {"xA\tBx", std::string("y\0X", 3), "A B"}},
