@@ -131,7 +131,7 @@ TEST(NameFinderTest, AgreesOnRandomNamesAndLines) {
     return t;
   };
   for (int round = 0; round < 400; ++round) {
-    const Round& kind = kinds[round % std::size(kinds)];
+    const Round& kind = kinds[static_cast<std::size_t>(round) % std::size(kinds)];
     Names names(1 + random() % 12);
     for (std::string& name : names)
       name = text(kind.name_bytes, kind.longest_name);
