@@ -329,8 +329,8 @@ TEST(RunInjected, ReportThenTheKeyPrompt) {
   ::close(run.input_fd);
   EXPECT_EQ(status, kExitFailed);
   EXPECT_EQ(run.display.stream.pending, testing::stream_banner() + "\r\n" +
-                                            report("Path/File access error", 1) + "\r\n\r\n" +
-                                            std::string(testing::kKeyPrompt) + "\r\n");
+                                     report("Path/File access error", 1) + "\r\n\r\n" +
+                                     std::string(testing::kKeyPrompt) + "\r\n");
 }
 
 }  // namespace
