@@ -1,7 +1,10 @@
-// Scratch directories, running the built program, the small boards and the fixed texts.
+// Scratch directories, running the built program, the small boards, the fixed texts and
+// the screen's fixtures.
 #include "test_util.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <psapi.h>  // after windows.h, whose types it uses
@@ -25,6 +28,10 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "app/driver.h"
+#include "app/frame.h"
+#include "app/run.h"
 
 #ifndef _WIN32
 extern char** environ;
@@ -307,6 +314,18 @@ std::string comparable_row(std::string line) {
   return line;
 }
 
+std::vector<std::string> comparable_rows(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string_view::npos) end = text.size();
+    lines.push_back(comparable_row(std::string(text.substr(from, end - from))));
+    from = end + 1;
+  }
+  return lines;
+}
+
 std::string crlf(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines)
@@ -365,9 +384,9 @@ constexpr char kLowerHalf = '\xdc';
 
 // The two rows of the usage note that tell where the configuration file must be; they
 // change when that rule does.
-const std::string kUsageWhereRows[] = {
-    std::string(19, ' ') + "file  must  reside in the  current  directory when",
-    std::string(19, ' ') + "you  run the program  (Tarnwick).  See  the sample",
+constexpr std::string_view kUsageWhereRows[] = {
+    "file  must  reside in the  current  directory when",
+    "you  run the program  (Tarnwick).  See  the sample",
 };
 
 }  // namespace
@@ -394,8 +413,8 @@ std::string stream_usage() {
       "",
       std::string(12, ' ') + "Note:  This Tarnwick program  requires  a text file named ",
       std::string(19, ' ') + "Tarnwick.Cfg to supply mandatory parameters.  This",
-      kUsageWhereRows[0],
-      kUsageWhereRows[1],
+      std::string(19, ' ') + std::string(kUsageWhereRows[0]),
+      std::string(19, ' ') + std::string(kUsageWhereRows[1]),
       std::string(19, ' ') + "Tarnwick.Cfg file supplied which contains comments",
       std::string(19, ' ') + "to help you configure the file to your system.",
   });
@@ -416,6 +435,65 @@ std::string report_line(std::string_view message, std::string_view address) {
 
 std::string report(std::string_view message, int step) {
   return report_line(message, "1F3A:00" + std::to_string(step) + "0");
+}
+
+Display stream_display() {
+  Display display;
+  display.kind = DisplayKind::stream;
+  return display;
+}
+
+void write_screen_board(const ScratchDir& dir, int log_lines) {
+  dir.write("TARNWICK.CFG",
+            crlf({"FILE_AREA area\\", "UPLOAD_AREA upload\\", "FILE_INDEX files.idx",
+                  "DUP_LOG tarnwick.log", "MAX_LOG board.log"}));
+  dir.write("area/Files.bbs", crlf({"FOO.ARJ    1,024  an old game", "BAR.ZIP  2,048"}));
+  dir.write("upload/Files.bbs", crlf({"FOO.ZIP  a game", "BAR.ARJ  a tool"}));
+  dir.write("files.idx", crlf({"FOO.ARJ", "BAR.ZIP"}));
+  std::vector<std::string> lines;
+  for (int i = 0; i < log_lines; ++i) {
+    const std::string n = std::to_string(100000 + i).substr(1);
+    lines.push_back(n +
+                    (i % 3 == 0 ? " fetched over the telnet node by the sysop himself: "
+                                : " fetched by a caller: ") +
+                    (i % 2 == 0 ? "FOO.ZIP" : "BAR.ARJ") + " ok");
+  }
+  dir.write("board.log", crlf(lines));
+}
+
+void write_prompt_board(const ScratchDir& dir) {
+  dir.write("TARNWICK.CFG", crlf({"; no activity log is named"}));
+}
+
+Console model_run(const ScratchDir& dir, const std::vector<std::string>& arguments) {
+#ifdef _WIN32
+  constexpr const char* kNullDevice = "NUL";
+#else
+  constexpr const char* kNullDevice = "/dev/null";
+#endif
+  const fs::path back = fs::current_path();
+  fs::current_path(dir.root);
+  Run run;
+  run.input_fd = ::open(kNullDevice, O_RDONLY);
+  run.keyboard = true;
+  run_program(run, command_tail(arguments));
+  ::close(run.input_fd);
+  fs::current_path(back);
+  return run.display.model;
+}
+
+std::vector<std::string> model_rows(const Console& model, int rows, int columns) {
+  std::vector<std::string> lines;
+  for (int r = 1; r <= rows; ++r) {
+    std::string line;
+    for (int c = 1; c <= columns; ++c) {
+      line += r <= kScreenRows && c <= kScreenColumns
+                  ? cp437_glyph(row_cells(model, r)[static_cast<std::size_t>(c - 1)])
+                  : " ";
+    }
+    lines.push_back(comparable_row(line));
+  }
+  return lines;
 }
 
 }  // namespace tarnwick::testing

@@ -1,6 +1,7 @@
 // Shared test helpers: a scratch directory for tests that use real files, running the
-// built tarnwick in one, the small boards several tests set up, and the fixed texts the
-// program puts on a stream, written out as the user sees them.
+// built tarnwick in one, the small boards several tests set up, the fixed texts the
+// program puts on a stream, written out as the user sees them, and what the screen tests
+// compare a terminal with.
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/display.h"
 #include "io/run_error.h"
 
 namespace tarnwick::testing {
@@ -80,6 +82,10 @@ bool eventually(const std::function<bool()>& done, int seconds = 5);
 /// trailing spaces cut.
 std::string comparable_row(std::string line);
 
+/// The lines of `text`, each ended by a line feed or the text's end, as comparable_row
+/// makes them.
+std::vector<std::string> comparable_rows(std::string_view text);
+
 /// Joins lines, ending each with a carriage return and a line feed.
 std::string crlf(const std::vector<std::string>& lines);
 
@@ -144,5 +150,28 @@ std::string report(std::string_view message, int step);
 
 /// The prompt after the report when the run has a keyboard.
 inline constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
+
+// The screen. ---------------------------------------------------------------------------
+
+/// A display whose stream keeps its bytes in `pending`, as a run on redirected output
+/// would write them.
+Display stream_display();
+
+/// A board with two uploads that are both listed, and a board log of `log_lines` lines
+/// that mention them, long enough to reach past column 60, some past column 80.
+void write_screen_board(const ScratchDir& dir, int log_lines);
+
+/// A configuration that names no activity log: the run ends with the untrapped-failure
+/// report, and where it has a keyboard with the key prompt.
+void write_prompt_board(const ScratchDir& dir);
+
+/// The console model of a run with `arguments` in `dir`, made in this process with no
+/// output, as on a terminal with a keyboard; the key prompt returns at once, since the run
+/// reads its key from the null device.
+Console model_run(const ScratchDir& dir, const std::vector<std::string>& arguments);
+
+/// Rows 1 to `rows` of `model` as a terminal of `rows` x `columns` shows them, each as
+/// comparable_row makes it: the part of the 80x25 that fits, in the glyphs of code page 437.
+std::vector<std::string> model_rows(const Console& model, int rows, int columns);
 
 }  // namespace tarnwick::testing

@@ -1,6 +1,9 @@
-// Lines on standard error, and the wording of a failure's diagnostic.
+// Lines on standard error, and the wording of every diagnostic of a run but the checks of
+// the configuration's lines, which stand beside the table of keys.
 #include "app/diagnostics.h"
 
+#include "config/config_keys.h"
+#include "dupe/listing.h"
 #include "io/standard_error.h"
 
 namespace tarnwick {
@@ -16,6 +19,29 @@ void tell(Diagnostics& diagnostics, std::string line) {
   }
   // Standard error that refuses a line has no one to tell of it.
   write_all(diagnostics.fd, line);
+}
+
+struct RoleWords {
+  FileRole role;
+  std::string_view words;
+  std::string_view key;  ///< the key whose value names the file; empty when none does
+};
+
+constexpr RoleWords kRoleWords[] = {
+    {FileRole::none, "the file", ""},
+    {FileRole::configuration, "the configuration", ""},
+    {FileRole::activity_log, "the activity log", "DUP_LOG"},
+    {FileRole::index, "the index", "FILE_INDEX"},
+    {FileRole::upload_listing, "the upload listing", ""},
+    {FileRole::area_listing, "the listing of area ", ""},  // and the area's prefix
+    {FileRole::board_log, "the board log", "MAX_LOG"},
+};
+
+const RoleWords& words_of(FileRole role) {
+  for (const RoleWords& entry : kRoleWords) {
+    if (entry.role == role) return entry;
+  }
+  return kRoleWords[0];
 }
 
 struct ActionWords {
@@ -43,6 +69,56 @@ ActionWords words_of(FileAction action) {
       break;
   }
   return {"", ""};
+}
+
+// What the run was doing at `step`, for a failure that names no file.
+std::string_view step_doing(RunStep step) {
+  switch (step) {
+    case RunStep::start:
+      return "the run failed as it started";
+    case RunStep::config:
+      return "reading the configuration failed";
+    case RunStep::open_log:
+      return "opening the activity log failed";
+    case RunStep::index:
+      return "building the index failed";
+    case RunStep::uploads:
+      return "loading the uploads failed";
+    case RunStep::scan:
+      return "the duplicate scan failed";
+  }
+  return "the run failed";
+}
+
+// Why a failure struck: the reason it carries, or what it implies.
+std::string reason_of(const RunError& failure) {
+  if (failure.already_open_as) {
+    const FileRole holder = *failure.already_open_as;
+    // The file is open already under another handle, so its name is this one's too.
+    return "it is open already as " + (holder == FileRole::none ? std::string("another file")
+                                                                : role_words(holder, failure.file));
+  }
+  // A file that no setting names is the setting's absence.
+  const std::string_view key = words_of(failure.role).key;
+  if (failure.action != FileAction::none && failure.file.empty() && !key.empty()) {
+    return std::string(kConfigFileName) + " has no " + std::string(key) + " line";
+  }
+  return failure.reason;
+}
+
+// Why a listing that is missing is not there: the folder on its way that does not exist,
+// or else the place where it was looked for.
+std::string absence_text(const ListingPlace& listing) {
+  if (!listing.missing_folder.empty()) {
+    return "\"" + listing.listing + "\" does not exist: there is no folder " +
+           shown_path(listing.missing_folder);
+  }
+  return named_file(listing.listing, listing.path) + " does not exist";
+}
+
+std::string separator_hint(const ListingPlace& listing) {
+  if (listing.separator == 0) return {};
+  return listing.prefix + " is a folder: did you mean " + listing.prefix + listing.separator + " ?";
 }
 
 }  // namespace
@@ -73,20 +149,66 @@ void release_held(Diagnostics& diagnostics) {
   write_all(diagnostics.fd, text);
 }
 
-std::string failure_text(const RunError& failure, std::string_view doing) {
+std::string named_file(std::string_view name, std::string_view path) {
+  std::string text = "\"" + std::string(name) + "\"";
+  const std::string shown = shown_path(path);
+  if (!shown.empty() && shown != name) text += " (" + shown + ")";
+  return text;
+}
+
+std::string role_words(FileRole role, std::string_view file) {
+  std::string words(words_of(role).words);
+  if (role == FileRole::area_listing) {
+    if (file.ends_with(kListingName)) file.remove_suffix(kListingName.size());
+    words += file;
+  }
+  return words;
+}
+
+std::string failure_text(const RunError& failure, RunStep step) {
   std::string text;
   if (failure.action == FileAction::none) {
-    text = doing;
+    text = step_doing(step);
   } else {
     const ActionWords words = words_of(failure.action);
-    text = std::string(words.verb) + " " + (failure.role.empty() ? "the file" : failure.role) +
-           " \"" + failure.file + "\"";
-    const std::string path = shown_path(failure.path);
-    if (!path.empty() && path != failure.file) text += " (" + path + ")";
-    text += words.after;
+    text = std::string(words.verb) + " " + role_words(failure.role, failure.file) + " " +
+           named_file(failure.file, failure.path) + std::string(words.after);
   }
-  if (!failure.reason.empty()) text += ": " + failure.reason;
+  if (const std::string reason = reason_of(failure); !reason.empty()) text += ": " + reason;
   return text + " [" + std::to_string(failure.code) + " " + failure.message + "]";
+}
+
+std::string missing_config_text(std::string_view here) {
+  return "there is no configuration " + std::string(kConfigFileName) + " in the current directory" +
+         (here.empty() ? "" : " (" + std::string(here) + ")");
+}
+
+std::string missing_area_text(const ListingPlace& listing) {
+  std::string text =
+      "area " + listing.prefix + " is left out of the index: its listing " + absence_text(listing);
+  if (const std::string hint = separator_hint(listing); !hint.empty()) text += "; " + hint;
+  return text;
+}
+
+std::string upload_area_hint(const ListingPlace& listing) {
+  const std::string hint = separator_hint(listing);
+  return hint.empty() ? hint : "upload area " + hint;
+}
+
+std::string missing_uploads_text(const ListingPlace& listing) {
+  return role_words(FileRole::upload_listing, listing.listing) + " " + absence_text(listing);
+}
+
+std::string over_capacity_text(const UploadsEnd& end, int capacity) {
+  return role_words(FileRole::upload_listing, end.listing.listing) + " " +
+         named_file(end.listing.listing, end.listing.path) + " holds " +
+         (end.counted_whole ? "" : "at least ") + std::to_string(end.entries) +
+         " entries; at most " + std::to_string(capacity);
+}
+
+std::string missing_index_text(std::string_view name, std::string_view path, bool checking) {
+  return role_words(FileRole::index, name) + " " + named_file(name, path) + " does not exist" +
+         (checking ? "; run tarnwick -M first to build it" : "");
 }
 
 }  // namespace tarnwick

@@ -1,12 +1,15 @@
 // The diagnostics on standard error: the one line that says why a run failed, and the
 // warnings of likely mistakes. The screen, the activity log and the exit status stay as
-// they are; these lines are told on a channel of their own.
+// they are; these lines are told on a channel of their own. Their wording lives here.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/fault_trap.h"
+#include "dupe/area_check.h"
+#include "dupe/uploads.h"
 #include "io/run_error.h"
 #include "io/warning_sink.h"
 
@@ -35,8 +38,37 @@ WarningSink warning_sink(Diagnostics& diagnostics);
 /// start below the cursor's row and nothing of the screen is written over.
 void release_held(Diagnostics& diagnostics);
 
-/// The text of the diagnostic of `failure`; `doing` says what the run was doing where the
-/// failure names no file.
-std::string failure_text(const RunError& failure, std::string_view doing);
+/// A file as the configuration names it, in quotes, then in brackets where it lies on disk
+/// (`path`, as the system gave it) when that is known and says more than the name:
+/// "UPLOAD\Files.bbs" (./upload/Files.bbs).
+std::string named_file(std::string_view name, std::string_view path);
+
+/// What a file of `role` is to the run, as the diagnostics say it: "the index"; for an
+/// area's listing, named `file`, "the listing of area GAMES\"; "the file" for no role.
+std::string role_words(FileRole role, std::string_view file);
+
+/// The diagnostic of `failure`, raised at the run's step `step`.
+std::string failure_text(const RunError& failure, RunStep step);
+
+/// The diagnostic of a configuration file missing from the current folder `here` (empty
+/// when the folder is not known).
+std::string missing_config_text(std::string_view here);
+
+/// The warning for an area left out of the index because its listing is missing.
+std::string missing_area_text(const ListingPlace& listing);
+
+/// The warning beside a missing upload listing whose prefix names a folder but lacks its
+/// separator; empty for any other.
+std::string upload_area_hint(const ListingPlace& listing);
+
+/// The diagnostic of a missing upload listing.
+std::string missing_uploads_text(const ListingPlace& listing);
+
+/// The diagnostic of an upload listing that holds more than `capacity` entries.
+std::string over_capacity_text(const UploadsEnd& end, int capacity);
+
+/// The diagnostic of the index `name`, at `path` on disk, missing; `checking` (a "-C" run)
+/// adds how it is built.
+std::string missing_index_text(std::string_view name, std::string_view path, bool checking);
 
 }  // namespace tarnwick

@@ -6,21 +6,29 @@
 namespace tarnwick {
 namespace {
 
-// A change the model made, for the terminal to show when a frame is due.
+bool has_stream(const Display& d) {
+  return d.kind == DisplayKind::stream || d.kind == DisplayKind::terminal_stream;
+}
+
+// A change the model made, for a terminal to show when it is due.
 void changed(Display& d) {
   if (d.kind == DisplayKind::terminal) show_change(d.terminal, d.model);
+  if (d.kind == DisplayKind::terminal_stream) present_stream(d.terminal, d.stream, false);
 }
 
 }  // namespace
 
 void attach_display(Display& display, int fd) {
-  if (is_terminal(fd)) {
-    display.kind = DisplayKind::terminal;
-    start_terminal(display.terminal, fd, display.model);
-  } else {
+  if (!is_terminal(fd)) {
     display.kind = DisplayKind::stream;
     display.stream.fd = fd;
+    return;
   }
+  const TerminalSize size = terminal_size(fd);
+  const bool fits = size.rows >= kScreenRows && size.columns >= kScreenColumns;
+  // The stream's own descriptor stays -1: its bytes reach the terminal as text only.
+  display.kind = fits ? DisplayKind::terminal : DisplayKind::terminal_stream;
+  start_terminal(display.terminal, fd, display.model);
 }
 
 void clear_screen(Display& display) {
@@ -44,7 +52,7 @@ void set_scroll_region(Display& display, int top, int bottom) {
 
 void tab_to(Display& display, int n) {
   tab_to(display.model, n);
-  if (display.kind == DisplayKind::stream) tab_to(display.stream, n);
+  if (has_stream(display)) tab_to(display.stream, n);
   changed(display);
 }
 
@@ -52,7 +60,7 @@ void put_text(Display& display, std::string_view piece) {
   if (piece.empty()) return;  // changes nothing, so no frame is due
   // Most pieces hold glyphs only: their bytes are looked at once, for the model and the
   // stream together.
-  const bool stream = display.kind == DisplayKind::stream;
+  const bool stream = has_stream(display);
   if (glyph_run(piece) == piece.size()) {
     put_glyphs(display.model, piece);
     if (stream) put_glyphs(display.stream, piece);
@@ -65,7 +73,7 @@ void put_text(Display& display, std::string_view piece) {
 
 void end_line(Display& display) {
   end_line(display.model);
-  if (display.kind == DisplayKind::stream) end_line(display.stream);
+  if (has_stream(display)) end_line(display.stream);
   changed(display);
 }
 
@@ -83,6 +91,9 @@ void flush_display(Display& display) {
       break;
     case DisplayKind::terminal:
       present_frame(display.terminal, display.model, true);
+      break;
+    case DisplayKind::terminal_stream:
+      present_stream(display.terminal, display.stream, true);
       break;
   }
 }

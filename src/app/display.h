@@ -13,20 +13,23 @@ namespace tarnwick {
 
 /// Where the display's output goes.
 enum class DisplayKind {
-  model,     ///< nowhere: the model is kept and nothing is written (tests)
-  stream,    ///< standard output is not a terminal: text goes out as bytes
-  terminal,  ///< standard output is a terminal: the model is drawn on it
+  model,            ///< nowhere: the model is kept and nothing is written (tests)
+  stream,           ///< standard output is not a terminal: text goes out as bytes
+  terminal,         ///< standard output is a terminal: the model is drawn on it
+  terminal_stream,  ///< a terminal smaller than the screen: the stream, drawn as text
 };
 
-/// The model and its outputs; only the one of `kind` is used.
+/// The model and its outputs; only those of `kind` are used.
 struct Display {
   Console model;
   DisplayKind kind = DisplayKind::model;
-  ConsoleStream stream;
+  StreamOutput stream;
   TerminalOutput terminal;
 };
 
-/// Sets up the output on `fd`: a stream when `fd` is not a terminal, else the terminal.
+/// Sets up the output on `fd`: a stream when `fd` is not a terminal, the screen on a
+/// terminal of at least 80x25, and on a smaller one the stream, which scrolls, so that the
+/// run's last lines stay in sight when the shell writes after them.
 void attach_display(Display& display, int fd);
 
 /// clear_screen on the model; shown on the terminal, nothing on a stream.

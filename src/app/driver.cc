@@ -1,5 +1,5 @@
 // The driver: the fixed order of a run's steps, and the one place that decides how a run
-// ends: its last stamped lines, its End line and its exit status.
+// ends: its last stamped lines, its End line, its report and its exit status.
 #include "app/driver.h"
 
 #include <filesystem>
@@ -8,11 +8,12 @@
 #include <string>
 
 #include "app/screens.h"
-#include "dupe/area_check.h"
+#include "app/terminal.h"
+#include "config/config_check.h"
 #include "dupe/index_builder.h"
-#include "dupe/listing.h"
 #include "dupe/scan.h"
 #include "dupe/uploads.h"
+#include "io/platform.h"
 #include "io/standard_error.h"
 #include "io/text.h"
 
@@ -45,90 +46,71 @@ int end_trapped(Run& run, std::initializer_list<std::string_view> message) {
   return end_section(run, message, kExitFailed);
 }
 
-// What the run was doing at `step`, for a failure that names no file.
-std::string_view step_doing(RunStep step) {
-  switch (step) {
-    case RunStep::start:
-      return "the run failed as it started";
-    case RunStep::config:
-      return "reading the configuration failed";
-    case RunStep::open_log:
-      return "opening the activity log failed";
-    case RunStep::index:
-      return "building the index failed";
-    case RunStep::uploads:
-      return "loading the uploads failed";
-    case RunStep::scan:
-      return "the duplicate scan failed";
+// The untrapped-failure report: its line on the screen, every file closed, and on a
+// keyboard the key prompt. An interrupt during the prompt throws Interrupted.
+void untrapped_failure(Run& run, const RunError& failure) {
+  end_line(run.display);
+  put_text(run.display, untrapped_report_line(failure, run.step));
+  end_line(run.display);
+  // The report shows before the files are closed, however long their closing takes.
+  flush_display(run.display);
+  try {
+    close_all(run.files);
+  } catch (const RunError&) {
+    // Already reporting a failure; the files are closed all the same.
   }
-  return "the run failed";
-}
-
-// The diagnostic of the failure that ended the run.
-void report_failure(Run& run, RunError failure) {
-  // A file that no setting names is the setting's absence.
-  if (failure.action != FileAction::none && failure.file.empty()) {
-    if (failure.role == "the activity log") failure.reason = "TARNWICK.CFG has no DUP_LOG line";
-    if (failure.role == "the index") failure.reason = "TARNWICK.CFG has no FILE_INDEX line";
+  if (run.keyboard) {
+    end_line(run.display);
+    put_text(run.display, "Hit any key to return to system");
+    flush_display(run.display);
+    wait_for_key(run.input_fd);
+    end_line(run.display);
   }
-  report(run.diagnostics, failure_text(failure, step_doing(run.step)));
 }
 
 // How a failure ends the run: logged by the trap while it is armed and the log is open,
-// otherwise the untrapped-failure report.
+// otherwise the untrapped-failure report. Either way one diagnostic tells of it: of the
+// failure that ended the run, which is the handler's own when that failed too.
 int end_by_failure(Run& run, const RunError& failure) {
   if (trap_takes(run.trap) && is_open(run.files, run.log.handle)) {
     try {
       const std::string code = number_piece(failure.code);
       const int status = end_trapped(run, {"* Unknown Runtime Error ", code});
-      report_failure(run, failure);
+      report(run.diagnostics, failure_text(failure, run.step));
       return status;
     } catch (const RunError& second) {
-      report_failure(run, second);
+      report(run.diagnostics, failure_text(second, run.step));
       untrapped_failure(run, second);
       return kExitFailed;
     }
   }
   run.trap.handler_running = true;
-  report_failure(run, failure);
+  report(run.diagnostics, failure_text(failure, run.step));
   untrapped_failure(run, failure);
   return kExitFailed;
 }
 
-// The diagnostic of an upload listing with more entries than the list takes, counted once
-// the run has ended.
-void report_over_capacity(Run& run) {
-  const std::string listing = listing_path(run.settings.upload_area);
-  bool whole = false;
-  long entries = count_listing_entries(run.files, listing, whole);
-  const int capacity = run.settings.max_uploads;
-  if (!whole) entries = std::max<long>(entries, capacity + 1L);
-  std::string path;
-  resolve_path(map_drive(run.files.drives, listing), path);
-  report(run.diagnostics, "the upload listing \"" + listing + "\" (" + shown_path(path) +
-                              ") holds " + (whole ? "" : "at least ") + std::to_string(entries) +
-                              " entries; at most " + std::to_string(capacity));
-}
-
-int check_phase(Run& run) {
+int check_phase(Run& run, Mode mode) {
   run.step = RunStep::uploads;
   const UploadSteps steps{[&run] { arm_fault_trap(run.trap); },
                           [&run] { disarm_fault_trap(run.trap); }};
   const Settings& s = run.settings;
-  switch (load_uploads(run.files, run.log, run.uploads, s.upload_area, s.max_uploads, steps)) {
+  const UploadsEnd loaded =
+      load_uploads(run.files, run.log, run.uploads, s.upload_area, s.max_uploads, steps);
+  switch (loaded.how) {
     case UploadsEnd::listing_missing: {
       const int status =
           end_section(run, {"*Upload ", s.upload_area, "Files.bbs not found - Tarnwick terminated"},
                       kExitFailed);
-      if (const std::string hint = separator_hint(run.files, s.upload_area); !hint.empty()) {
-        warn(run.diagnostics, "upload area " + hint);
+      if (const std::string hint = upload_area_hint(loaded.listing); !hint.empty()) {
+        warn(run.diagnostics, hint);
       }
-      report(run.diagnostics, "the upload listing " + listing_absence(run.files, s.upload_area));
+      report(run.diagnostics, missing_uploads_text(loaded.listing));
       return status;
     }
     case UploadsEnd::over_capacity: {
       const int status = end_trapped(run, {over_capacity_line(s.max_uploads)});
-      report_over_capacity(run);
+      report(run.diagnostics, over_capacity_text(loaded, s.max_uploads));
       return status;
     }
     case UploadsEnd::loaded:
@@ -137,17 +119,14 @@ int check_phase(Run& run) {
 
   run.step = RunStep::scan;
   const ScanOptions options{s.show_where, s.file_areas, s.ignored_names};
-  switch (scan_duplicates(run.files, run.log, run.uploads, s.file_index, s.max_log, options)) {
+  const ScanEnd scanned =
+      scan_duplicates(run.files, run.log, run.uploads, s.file_index, s.max_log, options);
+  switch (scanned.how) {
     case ScanEnd::index_missing: {
       const int status = end_section(
           run, {"*Index ", s.file_index, " not found - Tarnwick terminated"}, kExitFailed);
-      std::string path;
-      resolve_path(map_drive(run.files.drives, s.file_index), path);
-      report(
-          run.diagnostics,
-          "the index \"" + s.file_index + "\" (" + shown_path(path) + ") does not exist" +
-              (select_mode(run.command_text) == Mode::check ? "; run tarnwick -M first to build it"
-                                                            : ""));
+      report(run.diagnostics,
+             missing_index_text(s.file_index, scanned.index_path, mode == Mode::check));
       return status;
     }
     case ScanEnd::finished:
@@ -156,25 +135,24 @@ int check_phase(Run& run) {
   return end_section(run, {}, kExitDone);
 }
 
-int drive(Run& run, std::string_view tail) {
+int drive(Run& run, Mode mode) {
   arm_fault_trap(run.trap);
   clear_screen(run.display);
   show_banner(run.display);
-  run.command_text = command_text(tail);
-  const Mode mode = select_mode(run.command_text);
   if (mode == Mode::usage || mode == Mode::help) {
     show_help(run.display);
     return finish(run, mode == Mode::help ? kExitDone : kExitUsage);
   }
 
   run.step = RunStep::config;
-  if (!read_config(run.files, run.settings, kConfigFileName, warning_sink(run.diagnostics))) {
+  const WarningSink warn_of = warning_sink(run.diagnostics);
+  if (!read_config(run.files, run.settings, kConfigFileName,
+                   [&warn_of](long number, std::string_view raw) {
+                     check_config_line(number, raw, warn_of);
+                   })) {
     show_missing_config(run.display, kConfigFileName);
     std::error_code unknown;
-    const std::string here = std::filesystem::current_path(unknown).string();
-    report(run.diagnostics, "there is no configuration " + std::string(kConfigFileName) +
-                                " in the current directory" +
-                                (here.empty() ? "" : " (" + here + ")"));
+    report(run.diagnostics, missing_config_text(std::filesystem::current_path(unknown).string()));
     return finish(run, kExitFailed);
   }
   run.files.drives = run.settings.drive_map;
@@ -182,16 +160,17 @@ int drive(Run& run, std::string_view tail) {
   run.step = RunStep::open_log;
   run.log.handle = free_handle(run.files);
   open_file(run.files, run.settings.dup_log, run.log.handle, OpenMode::appending,
-            "the activity log");
+            FileRole::activity_log);
   show_logging_header(run.display);
   log_begin(run.files, run.log, run.settings.dup_log);
 
   if (mode == Mode::make) {
     run.step = RunStep::index;
-    build_index(run.files, run.log, run.settings.file_index, run.settings.file_areas,
-                warning_sink(run.diagnostics));
+    build_index(
+        run.files, run.log, run.settings.file_index, run.settings.file_areas,
+        [&run](const ListingPlace& listing) { warn(run.diagnostics, missing_area_text(listing)); });
   }
-  return check_phase(run);
+  return check_phase(run, mode);
 }
 
 }  // namespace
@@ -219,9 +198,21 @@ std::string version_line() {
   return "tarnwick " TARNWICK_VERSION "\n";
 }
 
+void attach_standard_streams(Run& run) {
+  run.output_fd = 1;
+  attach_display(run.display, 1);
+  attach_diagnostics(run.diagnostics, 2, 1);
+  run.input_fd = 0;
+  run.keyboard = is_terminal(0) && is_terminal(1);
+}
+
 int run_program(Run& run, std::string_view tail) {
-  // Asked for the version, the program neither draws nor touches a file.
-  if (select_mode(command_text(tail)) == Mode::version) return kExitDone;
+  run.command_text = command_text(tail);
+  const Mode mode = select_mode(run.command_text);
+  if (mode == Mode::version) {
+    if (run.output_fd < 0) return kExitDone;
+    return write_all(run.output_fd, version_line()) ? kExitDone : kExitFailed;
+  }
   if (!run.log.screen) {
     run.log.screen = [&run](std::string_view piece, bool ends_line) {
       if (ends_line) {
@@ -234,7 +225,7 @@ int run_program(Run& run, std::string_view tail) {
   int status = kExitFailed;
   try {
     try {
-      status = drive(run, tail);
+      status = drive(run, mode);
     } catch (const RunError& failure) {
       status = end_by_failure(run, failure);
     } catch (const std::bad_alloc&) {

@@ -26,11 +26,16 @@ Mode select_mode(std::string_view text);
 /// The version line: "tarnwick 1.00" and a line feed.
 std::string version_line();
 
-/// Runs the rebuild and/or check of the tail's mode, with `run.display` already attached,
-/// and returns the exit status. Every file is closed on return; when a signal ended the
-/// run, `run.interrupted_by` names it. The lines for standard error go to
-/// `run.diagnostics`, and those it held are written after the last frame. The version
-/// mode draws and reads nothing and returns 0; its line is the caller's to write.
+/// Gives `run` the process's standard streams: the display and the version line on
+/// standard output, the diagnostics on standard error, the key prompt on standard input
+/// (a keyboard when standard input and output are both terminals).
+void attach_standard_streams(Run& run);
+
+/// Runs what the tail asks for and returns the exit status. The version line is written
+/// to `run.output_fd` at once, with nothing drawn and no file touched. Any other mode runs
+/// on `run.display`, already attached: every file is closed on return; when a signal ended
+/// the run, `run.interrupted_by` names it. The lines for standard error go to
+/// `run.diagnostics`, and those it held are written after the last frame.
 int run_program(Run& run, std::string_view tail);
 
 }  // namespace tarnwick

@@ -1,8 +1,5 @@
-// The untrapped-failure report and the addresses of the run's steps.
+// The line of the untrapped-failure report and the addresses of the run's steps.
 #include "app/fault_trap.h"
-
-#include "app/run.h"
-#include "app/terminal.h"
 
 namespace tarnwick {
 
@@ -20,26 +17,6 @@ std::string untrapped_report_line(const RunError& failure, RunStep step) {
     line += piece;
   }
   return line += step_address(step);
-}
-
-void untrapped_failure(Run& run, const RunError& failure) {
-  end_line(run.display);
-  put_text(run.display, untrapped_report_line(failure, run.step));
-  end_line(run.display);
-  // The report shows before the files are closed, however long their closing takes.
-  flush_display(run.display);
-  try {
-    close_all(run.files);
-  } catch (const RunError&) {
-    // Already reporting a failure; the files are closed all the same.
-  }
-  if (run.keyboard) {
-    end_line(run.display);
-    put_text(run.display, "Hit any key to return to system");
-    flush_display(run.display);
-    wait_for_key(run.input_fd);
-    end_line(run.display);
-  }
 }
 
 }  // namespace tarnwick

@@ -1,5 +1,5 @@
 // The fault trap: whether a failure is logged as the run's last stamped line or ends the
-// run with the report on standard output, and that report itself.
+// run with the report on standard output, and the line of that report.
 #pragma once
 
 #include <string>
@@ -9,20 +9,18 @@
 
 namespace tarnwick {
 
-struct Run;
-
 /// Whether a failure raised now goes to the trap's handler. Both flags start false.
 struct FaultTrap {
   bool armed = false;
   bool handler_running = false;  ///< set when the handler starts; never cleared
 };
 
-/// Switches the fault trap on.
+/// From now on, until disarmed, a failure is the handler's to log.
 inline void arm_fault_trap(FaultTrap& trap) {
   trap.armed = true;
 }
 
-/// Switches the fault trap off.
+/// From now on, until armed again, a failure ends the run with the untrapped-failure report.
 inline void disarm_fault_trap(FaultTrap& trap) {
   trap.armed = false;
 }
@@ -36,7 +34,9 @@ inline bool trap_takes(const FaultTrap& trap) {
 /// Where the run is. The untrapped-failure report names it by an address.
 enum class RunStep { start, config, open_log, index, uploads, scan };
 
-/// The address of each step in the untrapped-failure report.
+/// The address of each step in the untrapped-failure report: a fixed segment:offset pair,
+/// as the board's DOS tools printed them, kept so that what sysops noted down of a report
+/// still matches.
 struct StepAddress {
   RunStep step;
   std::string_view address;
@@ -52,9 +52,5 @@ std::string_view step_address(RunStep step);
 
 /// The one-line message and location of the untrapped-failure report.
 std::string untrapped_report_line(const RunError& failure, RunStep step);
-
-/// The untrapped-failure report: its line on the screen, every file closed, and on a
-/// keyboard the key prompt. An interrupt during the prompt throws Interrupted.
-void untrapped_failure(Run& run, const RunError& failure);
 
 }  // namespace tarnwick

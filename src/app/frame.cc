@@ -1,5 +1,5 @@
 // The code-page-437 glyph table, and the frame diff: what changed between the frame last
-// drawn and the model, as the bytes of cursor placements and glyphs.
+// drawn and the model, as cells and as the bytes of cursor placements and glyphs.
 #include "app/frame.h"
 
 #include <algorithm>
@@ -35,6 +35,17 @@ std::uint8_t look(std::uint8_t code) {
   return code == 0 ? std::uint8_t{' '} : code;
 }
 
+TerminalFrame frame_of(const Console& now, TerminalSize size) {
+  TerminalFrame frame;
+  for (int r = 1; r <= kScreenRows; ++r)
+    frame.cells[static_cast<std::size_t>(r - 1)] = row_cells(now, r);
+  frame.row = now.row;
+  frame.column = now.column;
+  frame.size = size;
+  frame.valid = true;
+  return frame;
+}
+
 // Builds a frame's bytes, knowing where the terminal's cursor stands (row 0: not known).
 struct FrameWriter {
   std::string bytes;
@@ -52,9 +63,9 @@ struct FrameWriter {
     column = c;
   }
 
-  // Draws one cell at the cursor. A glyph in the last column leaves the terminal about to
-  // wrap; the cursor is placed again before anything else is drawn. In the bottom-right
-  // cell, some terminals wrap and scroll at once, so auto-wrap is held off for it.
+  // A glyph in the last column leaves the terminal about to wrap; the cursor is placed
+  // again before anything else is drawn. In the bottom-right cell, some terminals wrap and
+  // scroll at once, so auto-wrap is held off for it.
   void draw(std::uint8_t code) {
     const bool corner = row == size.rows && column == size.columns;
     if (corner) bytes += "\x1b[?7l";
@@ -74,43 +85,24 @@ std::string_view cp437_glyph(std::uint8_t code) {
   return kGlyphs[code];
 }
 
-TerminalFrame frame_of(const Console& now, TerminalSize size) {
-  TerminalFrame frame;
-  for (int r = 1; r <= kScreenRows; ++r)
-    frame.cells[static_cast<std::size_t>(r - 1)] = row_cells(now, r);
-  frame.row = now.row;
-  frame.column = now.column;
-  frame.size = size;
-  frame.valid = true;
-  return frame;
-}
-
-std::string frame_update(const TerminalFrame& shown, const Console& now, TerminalSize size) {
-  const bool whole = !shown.valid || shown.size != size;
-  const auto same_cells = [&] {
-    for (int r = 1; r <= kScreenRows; ++r)
-      if (shown.cells[static_cast<std::size_t>(r - 1)] != row_cells(now, r)) return false;
-    return true;
-  };
-  if (!whole && shown.row == now.row && shown.column == now.column && same_cells()) return {};
-  FrameWriter out;
-  out.size = size;
-  if (whole) {
-    // Default colours, then every cell of the terminal blank, beyond the 80x25 as well.
-    out.bytes += "\x1b[m\x1b[H\x1b[2J";
-    out.row = out.column = 1;
+std::optional<FrameChange> frame_change(const TerminalFrame& shown, const Console& now,
+                                        TerminalSize size) {
+  FrameChange change;
+  change.frame = frame_of(now, size);
+  const TerminalFrame& next = change.frame;
+  change.clear = !shown.valid || shown.size != size;
+  if (!change.clear && shown.row == next.row && shown.column == next.column &&
+      shown.cells == next.cells) {
+    return std::nullopt;
   }
-  const std::size_t cleared = out.bytes.size();
   const int rows = std::min(size.rows, kScreenRows);
   const int columns = std::min(size.columns, kScreenColumns);
   for (int r = 1; r <= rows; ++r) {
-    const auto& was = shown.cells[static_cast<std::size_t>(r - 1)];
-    const ScreenRow& is = row_cells(now, r);
-    const auto cell = [&](int c) { return is[static_cast<std::size_t>(c - 1)]; };
+    const ScreenRow& was = shown.cells[static_cast<std::size_t>(r - 1)];
+    const ScreenRow& is = next.cells[static_cast<std::size_t>(r - 1)];
     const auto differs = [&](int c) {
-      const std::uint8_t before =
-          whole ? std::uint8_t{' '} : look(was[static_cast<std::size_t>(c - 1)]);
-      return look(cell(c)) != before;
+      const auto at = static_cast<std::size_t>(c - 1);
+      return look(is[at]) != (change.clear ? std::uint8_t{' '} : look(was[at]));
     };
     for (int c = 1; c <= columns; ++c) {
       if (!differs(c)) continue;
@@ -118,16 +110,31 @@ std::string frame_update(const TerminalFrame& shown, const Console& now, Termina
       for (int k = c + 1; k <= columns && k - last <= kRedrawnGap; ++k) {
         if (differs(k)) last = k;
       }
-      out.move_to(r, c);
-      for (int k = c; k <= last; ++k)
-        out.draw(cell(k));
+      change.spans.push_back({r, c, last});
       c = last;
     }
   }
-  const bool drew = out.bytes.size() > cleared;
-  // The visible cursor: column 80 in the pending wrap, and within the terminal.
-  out.move_to(std::min(now.row, rows), std::min({now.column, kScreenColumns, columns}));
-  if (!drew) return out.bytes;
+  change.row = std::min(now.row, rows);
+  change.column = std::min({now.column, kScreenColumns, columns});
+  return change;
+}
+
+std::string frame_bytes(const FrameChange& change) {
+  FrameWriter out;
+  out.size = change.frame.size;
+  if (change.clear) {
+    // Default colours, then every cell of the terminal blank, beyond the 80x25 as well.
+    out.bytes += "\x1b[m\x1b[H\x1b[2J";
+    out.row = out.column = 1;
+  }
+  for (const CellSpan& span : change.spans) {
+    const ScreenRow& cells = change.frame.cells[static_cast<std::size_t>(span.row - 1)];
+    out.move_to(span.row, span.first);
+    for (int c = span.first; c <= span.last; ++c)
+      out.draw(cells[static_cast<std::size_t>(c - 1)]);
+  }
+  out.move_to(change.row, change.column);
+  if (change.spans.empty()) return out.bytes;
   return "\x1b[?25l" + out.bytes + "\x1b[?25h";
 }
 

@@ -1,5 +1,7 @@
-// Frames: what a terminal shows of the console model, and the bytes that turn one frame
-// into the next. Pure functions of their arguments; writing the bytes is terminal_posix.cc's.
+// Frames: what a terminal shows of the console model, and the change that turns one frame
+// into the next, as cells to draw and as the bytes that draw them on a terminal that takes
+// escape sequences. Pure functions of their arguments; each system's terminal file draws
+// the change (terminal_posix.cc, terminal_win32.cc).
 //
 // Only glyphs from the table and the few sequences a frame is made of (cursor placement,
 // the clearing of the screen, default colours, the cursor hidden while a frame is drawn,
@@ -9,8 +11,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/console.h"
 
@@ -32,16 +36,31 @@ struct TerminalFrame {
   bool valid = false;       ///< false until a whole frame has been drawn since a clear
 };
 
+/// Columns `first` to `last` (from 1) of `row`: cells a frame draws.
+struct CellSpan {
+  int row = 0, first = 0, last = 0;
+};
+
+/// What one frame draws on the terminal.
+struct FrameChange {
+  TerminalFrame frame;          ///< what the terminal shows once the change is drawn
+  bool clear = false;           ///< the whole terminal is blanked first, beyond the 80x25 too
+  std::vector<CellSpan> spans;  ///< the cells of `frame` to draw, in order
+  int row = 0, column = 0;      ///< where the terminal's cursor goes last
+};
+
 /// The UTF-8 text of the code-page-437 glyph of `code` (code 0 is a blank).
 std::string_view cp437_glyph(std::uint8_t code);
 
-/// The frame that the model `now` makes on a terminal of `size`.
-TerminalFrame frame_of(const Console& now, TerminalSize size);
+/// What turns a terminal of `size` showing `shown` into one showing the cells and cursor of
+/// `now`: the cells that changed, within the part of the 80x25 that fits (the whole terminal
+/// cleared first when `shown` is not valid or was drawn for another size), and the visible
+/// cursor (column 80 in the pending wrap, and within the terminal). Nothing when nothing
+/// changed.
+std::optional<FrameChange> frame_change(const TerminalFrame& shown, const Console& now,
+                                        TerminalSize size);
 
-/// The bytes that turn a terminal of `size` showing `shown` into one showing the cells and
-/// cursor of `now`: only what changed, drawn within the part of the 80x25 that fits, the
-/// whole terminal cleared first when `shown` is not valid or was drawn for another size.
-/// Empty when nothing changed. Never makes the terminal scroll.
-std::string frame_update(const TerminalFrame& shown, const Console& now, TerminalSize size);
+/// The bytes that draw `change` in one write. Never makes the terminal scroll.
+std::string frame_bytes(const FrameChange& change);
 
 }  // namespace tarnwick

@@ -29,6 +29,7 @@ struct Run {
   ActivityLog log;
   UploadList uploads;
   RunStep step = RunStep::start;
+  int output_fd = -1;      ///< standard output, for the version line; -1: nowhere (tests)
   int input_fd = 0;        ///< where the key prompt reads its key
   bool keyboard = false;   ///< standard input and output are both terminals
   int interrupted_by = 0;  ///< the signal that ended the run, or 0

@@ -15,14 +15,14 @@ constexpr std::size_t kStreamBufferSize = 64 * 1024;
 // pipe's atomic size on POSIX systems.
 constexpr std::size_t kPieceAtOnce = 4096;
 
-void emit(ConsoleStream& s, std::string_view bytes) {
+void emit(StreamOutput& s, std::string_view bytes) {
   s.pending.append(bytes);
   if (s.pending.size() >= kStreamBufferSize) flush_stream(s);
 }
 
 }  // namespace
 
-void tab_to(ConsoleStream& stream, int n) {
+void tab_to(StreamOutput& stream, int n) {
   const int target = tab_target(n);
   if (stream.column > target) end_line(stream);
   const int spaces = target - stream.column;
@@ -32,7 +32,7 @@ void tab_to(ConsoleStream& stream, int n) {
   if (stream.pending.size() >= kStreamBufferSize) flush_stream(stream);
 }
 
-void put_text(ConsoleStream& stream, std::string_view piece) {
+void put_text(StreamOutput& stream, std::string_view piece) {
   if (piece.empty()) return;
   if (starts_new_line(stream.column, piece.size())) end_line(stream);
   while (!piece.empty()) {
@@ -60,19 +60,19 @@ void put_text(ConsoleStream& stream, std::string_view piece) {
   }
 }
 
-void put_glyphs(ConsoleStream& stream, std::string_view piece) {
+void put_glyphs(StreamOutput& stream, std::string_view piece) {
   if (piece.empty()) return;
   if (starts_new_line(stream.column, piece.size())) end_line(stream);
   emit(stream, piece);
   stream.column += static_cast<int>(piece.size());
 }
 
-void end_line(ConsoleStream& stream) {
+void end_line(StreamOutput& stream) {
   emit(stream, "\r\n");
   stream.column = 1;
 }
 
-void flush_stream(ConsoleStream& stream) {
+void flush_stream(StreamOutput& stream) {
   if (stream.fd < 0) return;
   std::size_t done = 0;
   while (done < stream.pending.size()) {

@@ -1,12 +1,14 @@
-// The console drawn on a real terminal: frames drawn from the model at a pace the terminal
-// keeps up with, the bell, and the key prompt's raw keyboard. These few functions are all
-// a terminal of another platform has to provide; the frames themselves are frame.h's.
+// The console on a real terminal: frames drawn from the model at a pace the terminal keeps
+// up with, the bell, the stream drawn as text on a terminal too small for the screen, and
+// the key prompt. Everything here is the same on every system; what a system has to
+// provide is the handful of primitives in terminal_impl.h.
 #pragma once
 
 #include <cstdint>
 
 #include "app/console.h"
 #include "app/frame.h"
+#include "app/stream_output.h"
 
 namespace tarnwick {
 
@@ -35,6 +37,12 @@ void show_change(TerminalOutput& terminal, const Console& model);
 /// terminal slow to take a frame: a frame that is not yet due is skipped, not queued.
 /// `force` draws at once (the last frame, or before the run waits).
 void present_frame(TerminalOutput& terminal, const Console& model, bool force);
+
+/// Writes the bytes `stream` gathered on the terminal as text, when they are due as a frame
+/// would be, or 64 KiB have gathered, or `force`: each byte as the glyph the screen draws
+/// for it, line ends and tabs as they are, bells closer together than a frame as one, and
+/// the cursor codes, which mean nothing on a stream, left out.
+void present_stream(TerminalOutput& terminal, StreamOutput& stream, bool force);
 
 /// Waits for one key press without echo, after a short pause that discards keys typed
 /// ahead. The terminal's mode is put back on every way out; an interrupting signal then

@@ -1,34 +1,31 @@
-// The terminal output on a Windows console: frames drawn from the model with the console's
-// cell API, the bell, the window's size, and the key prompt's raw keyboard.
+// The terminal on a Windows console: a frame drawn with the console's cell API, text, the
+// window's size, and the key prompt's keyboard through the console's input mode.
 //
-// The console takes cells, not a byte stream: each frame writes the 80x25 (the part of it
-// that fits the window) as UTF-16 glyphs of code page 437 with WriteConsoleOutputW, which
-// acts on no control character, and places the cursor with SetConsoleCursorPosition.
-// Escape sequences are not used: many consoles, wine's among them, do not take them.
+// The console takes cells, not a byte stream: a frame writes its spans as UTF-16 glyphs of
+// code page 437 with WriteConsoleOutputW, which acts on no control character, and places
+// the cursor with SetConsoleCursorPosition. Escape sequences are not used: many consoles,
+// wine's among them, do not take them.
 #include <windows.h>
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
-#include "app/frame.h"
 #include "app/terminal.h"
 #include "app/terminal_impl.h"
-#include "io/platform.h"
 #include "io/platform_win32.h"
 
 namespace tarnwick {
 namespace {
 
-using terminal_detail::now_ms;
+// Ctrl+C does not cut a Sleep short: a pause passes in slices this long.
+constexpr int kPauseSliceMs = 10;
+// What one console write takes at most; older consoles refuse larger ones.
+constexpr std::size_t kWriteSlice = 8192;
 
-constexpr int kTypeAheadPauseMs = 100;
-constexpr int kKeyTailMs = 30;
-constexpr DWORD kKeyPollMs = 200;
-constexpr DWORD kPauseSliceMs = 10;
-
-// The UTF-16 glyph of each code-page-437 code, from the same table the POSIX terminal
-// draws with; every glyph there is one character of the Basic Multilingual Plane.
+// The UTF-16 glyph of each code-page-437 code; every glyph of the table is one character
+// of the Basic Multilingual Plane.
 const std::array<wchar_t, 256>& wide_glyphs() {
   static const std::array<wchar_t, 256> table = [] {
     std::array<wchar_t, 256> t{};
@@ -43,18 +40,34 @@ const std::array<wchar_t, 256>& wide_glyphs() {
   return table;
 }
 
-bool screen_info(HANDLE h, CONSOLE_SCREEN_BUFFER_INFO& info) {
-  return GetConsoleScreenBufferInfo(h, &info) != 0;
+// Blanks the whole window in the console's own colours, beyond the 80x25 too.
+void clear_window(HANDLE h, const CONSOLE_SCREEN_BUFFER_INFO& info) {
+  const SHORT width = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
+  for (SHORT y = info.srWindow.Top; y <= info.srWindow.Bottom; ++y) {
+    DWORD done = 0;
+    const COORD at{info.srWindow.Left, y};
+    FillConsoleOutputCharacterW(h, L' ', static_cast<DWORD>(width), at, &done);
+    FillConsoleOutputAttribute(h, info.wAttributes, static_cast<DWORD>(width), at, &done);
+  }
 }
 
-// Sleeps for `ms`; an interrupt ends the sleep and throws Interrupted.
-void pause_ms(int ms) {
-  const std::int64_t until = now_ms() + ms;
-  for (std::int64_t left = ms; left > 0; left = until - now_ms()) {
-    check_interrupt();
-    Sleep(static_cast<DWORD>(std::min<std::int64_t>(left, kPauseSliceMs)));
+// Draws the cells of one span of `frame`, counted from the window's top left.
+void draw_span(HANDLE h, const CONSOLE_SCREEN_BUFFER_INFO& info, const TerminalFrame& frame,
+               const CellSpan& span) {
+  const auto& glyphs = wide_glyphs();
+  const ScreenRow& row = frame.cells[static_cast<std::size_t>(span.row - 1)];
+  std::vector<CHAR_INFO> cells;
+  for (int c = span.first; c <= span.last; ++c) {
+    CHAR_INFO cell{};
+    cell.Char.UnicodeChar = glyphs[row[static_cast<std::size_t>(c - 1)]];
+    cell.Attributes = info.wAttributes;
+    cells.push_back(cell);
   }
-  check_interrupt();
+  const auto y = static_cast<SHORT>(info.srWindow.Top + span.row - 1);
+  SMALL_RECT area{static_cast<SHORT>(info.srWindow.Left + span.first - 1), y,
+                  static_cast<SHORT>(info.srWindow.Left + span.last - 1), y};
+  WriteConsoleOutputW(h, cells.data(), COORD{static_cast<SHORT>(cells.size()), 1}, COORD{0, 0},
+                      &area);
 }
 
 // Keys that are only held with another key: pressed alone, they are no answer to a prompt,
@@ -75,59 +88,11 @@ bool is_modifier(WORD key) {
   }
 }
 
-// The console's input mode as the key prompt found it, put back on every way out.
-struct SavedMode {
-  HANDLE input = INVALID_HANDLE_VALUE;
-  DWORD mode = 0;
-  bool changed = false;
-
-  void restore() {
-    if (!changed) return;
-    changed = false;
-    SetConsoleMode(input, mode);
-  }
-  ~SavedMode() { restore(); }
-  SavedMode() = default;
-  SavedMode(const SavedMode&) = delete;
-  SavedMode& operator=(const SavedMode&) = delete;
-};
-
-// Blanks the whole window in the console's own colours, beyond the 80x25 too.
-void clear_window(HANDLE h, const CONSOLE_SCREEN_BUFFER_INFO& info) {
-  const SHORT width = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
-  for (SHORT y = info.srWindow.Top; y <= info.srWindow.Bottom; ++y) {
-    DWORD done = 0;
-    const COORD at{info.srWindow.Left, y};
-    FillConsoleOutputCharacterW(h, L' ', static_cast<DWORD>(width), at, &done);
-    FillConsoleOutputAttribute(h, info.wAttributes, static_cast<DWORD>(width), at, &done);
-  }
-}
-
-// Draws the cells of `frame` within `rows` x `columns` at the window's top left.
-void draw_cells(HANDLE h, const CONSOLE_SCREEN_BUFFER_INFO& info, const TerminalFrame& frame,
-                int rows, int columns) {
-  const auto& glyphs = wide_glyphs();
-  std::vector<CHAR_INFO> cells(static_cast<std::size_t>(rows * columns));
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      CHAR_INFO& cell = cells[static_cast<std::size_t>(r * columns + c)];
-      cell.Char.UnicodeChar =
-          glyphs[frame.cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]];
-      cell.Attributes = info.wAttributes;
-    }
-  }
-  SMALL_RECT area{info.srWindow.Left, info.srWindow.Top,
-                  static_cast<SHORT>(info.srWindow.Left + columns - 1),
-                  static_cast<SHORT>(info.srWindow.Top + rows - 1)};
-  WriteConsoleOutputW(h, cells.data(), COORD{static_cast<SHORT>(columns), static_cast<SHORT>(rows)},
-                      COORD{0, 0}, &area);
-}
-
 }  // namespace
 
 TerminalSize terminal_size(int fd) {
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!screen_info(standard_handle(fd), info)) return {};
+  if (!GetConsoleScreenBufferInfo(standard_handle(fd), &info)) return {};
   const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
   const int columns = info.srWindow.Right - info.srWindow.Left + 1;
   if (rows <= 0 || columns <= 0) return {};
@@ -136,69 +101,83 @@ TerminalSize terminal_size(int fd) {
 
 namespace terminal_detail {
 
-bool draw_frame(TerminalOutput& terminal, const Console& model) {
-  const HANDLE h = standard_handle(terminal.fd);
+void draw_frame(int fd, const FrameChange& change) {
+  const HANDLE h = standard_handle(fd);
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!screen_info(h, info)) return false;
-  const TerminalSize size = terminal_size(terminal.fd);
-  const TerminalFrame now = frame_of(model, size);
-  const bool whole = !terminal.shown.valid || terminal.shown.size != size;
-  const bool same_cells = terminal.shown.cells == now.cells;
-  if (!whole && same_cells && terminal.shown.row == now.row &&
-      terminal.shown.column == now.column) {
-    return false;
-  }
-  const int rows = std::min(size.rows, kScreenRows);
-  const int columns = std::min(size.columns, kScreenColumns);
-  if (whole) clear_window(h, info);
-  if (whole || !same_cells) draw_cells(h, info, now, rows, columns);
-  // The visible cursor: column 80 in the pending wrap, and within the window.
-  const int row = std::min(now.row, rows);
-  const int column = std::min({now.column, kScreenColumns, columns});
-  SetConsoleCursorPosition(h, COORD{static_cast<SHORT>(info.srWindow.Left + column - 1),
-                                    static_cast<SHORT>(info.srWindow.Top + row - 1)});
-  terminal.shown = now;
-  return true;
+  if (!GetConsoleScreenBufferInfo(h, &info)) return;
+  if (change.clear) clear_window(h, info);
+  for (const CellSpan& span : change.spans)
+    draw_span(h, info, change.frame, span);
+  SetConsoleCursorPosition(h, COORD{static_cast<SHORT>(info.srWindow.Left + change.column - 1),
+                                    static_cast<SHORT>(info.srWindow.Top + change.row - 1)});
 }
 
-void ring_bell(int fd) {
-  DWORD done = 0;
-  WriteConsoleW(standard_handle(fd), L"\a", 1, &done, nullptr);
+void write_text(int fd, std::string_view text) {
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  const HANDLE h = standard_handle(fd);
+  for (std::size_t at = 0; at < wide.size();) {
+    DWORD done = 0;
+    const auto slice = static_cast<DWORD>(std::min(wide.size() - at, kWriteSlice));
+    if (!WriteConsoleW(h, wide.data() + at, slice, &done, nullptr) || done == 0) return;
+    at += done;
+  }
+}
+
+struct SavedMode {
+  HANDLE input;
+  DWORD mode;
+};
+
+void PutBack::operator()(SavedMode* saved) const {
+  SetConsoleMode(saved->input, saved->mode);
+  delete saved;
+}
+
+KeyMode enter_key_mode(int fd) {
+  const HANDLE input = standard_handle(fd);
+  DWORD mode = 0;
+  if (!GetConsoleMode(input, &mode)) return nullptr;
+  KeyMode saved(new SavedMode{input, mode});  // from here, a mode half applied is put back too
+  // One key at a time, no echo. Processed input stays on, so Ctrl+C is the interrupt and
+  // not a key.
+  const DWORD keys =
+      (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT)) | ENABLE_PROCESSED_INPUT;
+  if (!SetConsoleMode(input, keys)) return nullptr;
+  return saved;
+}
+
+void discard_input(int fd) {
+  FlushConsoleInputBuffer(standard_handle(fd));
+}
+
+Waited wait_input(int fd, int ms) {
+  if (fd == kNoInput) {
+    Sleep(static_cast<DWORD>(std::min(ms, kPauseSliceMs)));
+    return Waited::nothing;
+  }
+  switch (WaitForSingleObject(standard_handle(fd), static_cast<DWORD>(ms))) {
+    case WAIT_OBJECT_0:
+      return Waited::input;
+    case WAIT_TIMEOUT:
+      return Waited::nothing;
+    default:
+      return Waited::gone;
+  }
+}
+
+KeyRead read_key(int fd) {
+  INPUT_RECORD record;
+  DWORD got = 0;
+  if (!ReadConsoleInputW(standard_handle(fd), &record, 1, &got)) return KeyRead::gone;
+  if (got == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+      !is_modifier(record.Event.KeyEvent.wVirtualKeyCode)) {
+    return KeyRead::key;
+  }
+  return KeyRead::not_a_key;
 }
 
 }  // namespace terminal_detail
-
-void wait_for_key(int input_fd) {
-  SavedMode saved;
-  saved.input = standard_handle(input_fd);
-  if (!GetConsoleMode(saved.input, &saved.mode)) return;
-  // One key at a time, no echo. Processed input stays on, so Ctrl+C is the interrupt and
-  // not a key.
-  const DWORD raw = (saved.mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT)) |
-                    ENABLE_PROCESSED_INPUT;
-  saved.changed = true;  // set first: a mode half applied is put back as well
-  if (!SetConsoleMode(saved.input, raw)) return;
-
-  // From here an Interrupted thrown by check_interrupt unwinds through `saved`, which puts
-  // the mode back before the run ends.
-  pause_ms(kTypeAheadPauseMs);
-  FlushConsoleInputBuffer(saved.input);
-  for (;;) {
-    check_interrupt();
-    const DWORD ready = WaitForSingleObject(saved.input, kKeyPollMs);
-    if (ready == WAIT_TIMEOUT) continue;
-    if (ready != WAIT_OBJECT_0) break;  // a console that went away
-    INPUT_RECORD record;
-    DWORD got = 0;
-    if (!ReadConsoleInputW(saved.input, &record, 1, &got)) break;
-    if (got == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
-        !is_modifier(record.Event.KeyEvent.wVirtualKeyCode)) {
-      break;
-    }
-  }
-  pause_ms(kKeyTailMs);
-  FlushConsoleInputBuffer(saved.input);
-  saved.restore();
-}
-
 }  // namespace tarnwick

@@ -10,11 +10,6 @@
 
 namespace tarnwick {
 
-/// The keys a configuration line may begin with.
-inline constexpr std::string_view kConfigKeys[] = {"FILE_AREA",  "UPLOAD_AREA", "FILE_INDEX",
-                                                   "DUP_LOG",    "MAX_LOG",     "DRIVE_MAP",
-                                                   "SHOW_WHERE", "IGNORE_NAME", "MAX_UPLOADS"};
-
 /// The Levenshtein distance between `a` and `b`, counted no further than `limit` + 1.
 std::size_t edit_distance(std::string_view a, std::string_view b, std::size_t limit);
 

@@ -1,5 +1,5 @@
-// What the diagnostics say of an area's or the upload area's listing: why it could not be
-// found, and how many entries an over-full one holds.
+// Where a file the run looks for lies on disk, and why an area's listing could not be
+// found: the facts the diagnostics tell of a missing file.
 #pragma once
 
 #include <string>
@@ -9,19 +9,21 @@
 
 namespace tarnwick {
 
-/// The listing of `prefix`, quoted, and why it is not there: `"GAMES\Files.bbs"
-/// (./games/Files.bbs) does not exist`, or the folder on its way that is missing.
-std::string listing_absence(const OpenFiles& files, std::string_view prefix);
+/// Where `name` (DRIVE_MAP applied) is on disk, as far as its folders are found. Raises
+/// nothing.
+std::string disk_path(const OpenFiles& files, std::string_view name);
 
-/// "GAMES is a folder: did you mean GAMES\ ?" for a prefix without its trailing separator
-/// that names a folder; empty otherwise.
-std::string separator_hint(const OpenFiles& files, std::string_view prefix);
+/// Where an area's listing is on disk, and for a missing one, why it is not there.
+struct ListingPlace {
+  std::string prefix;          ///< the area's directory prefix, as configured
+  std::string listing;         ///< the listing's name: the prefix, then "Files.bbs"
+  std::string path;            ///< the listing on disk, as far as its folders are found
+  std::string missing_folder;  ///< the first folder on its way that does not exist, on disk
+  char separator = 0;  ///< for a prefix that names a folder but ends in no separator, the one
+                       ///< it lacks: '/' when it holds slashes only, else '\\'; 0 otherwise
+};
 
-/// The warning for a file area whose listing does not exist.
-std::string missing_area_warning(const OpenFiles& files, std::string_view prefix);
-
-/// How many entry lines the listing `name` holds, read under a handle of its own. Raises
-/// nothing: a failure or an interrupt stops the count, and `whole` is then false.
-long count_listing_entries(OpenFiles& files, std::string_view name, bool& whole);
+/// The place of the listing of `prefix`. Raises nothing.
+ListingPlace listing_place(const OpenFiles& files, std::string_view prefix);
 
 }  // namespace tarnwick

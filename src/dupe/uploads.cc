@@ -2,15 +2,40 @@
 #include "dupe/uploads.h"
 
 #include "dupe/listing.h"
+#include "io/run_error.h"
 
 namespace tarnwick {
+namespace {
+
+// The entry lines of `listing` from where it stands to its end. The count serves only the
+// diagnostic of an over-full listing, so a failure ends it and clears `whole` instead of
+// ending the run; an interrupt still ends the run.
+long count_rest(OpenFiles& files, FileHandle listing, bool& whole) {
+  long entries = 0;
+  whole = false;
+  try {
+    for_each_line(files, listing, [&](const std::string& line) {
+      if (is_entry_line(line)) ++entries;
+    });
+    whole = true;
+  } catch (const RunError&) {
+  }
+  return entries;
+}
+
+}  // namespace
 
 UploadsEnd load_uploads(OpenFiles& files, ActivityLog& log, UploadList& uploads,
                         std::string_view upload_area, int capacity, const UploadSteps& steps) {
+  UploadsEnd end;
   const std::string path = listing_path(upload_area);
-  if (!file_exists(files, path)) return UploadsEnd::listing_missing;
+  if (!file_exists(files, path)) {
+    end.how = UploadsEnd::listing_missing;
+    end.listing = listing_place(files, upload_area);
+    return end;
+  }
   const FileHandle listing = free_handle(files);
-  open_file(files, path, listing, OpenMode::reading, "the upload listing");
+  open_file(files, path, listing, OpenMode::reading, FileRole::upload_listing);
   uploads.count = 0;
   uploads.names.clear();
   std::string line;
@@ -19,8 +44,14 @@ UploadsEnd load_uploads(OpenFiles& files, ActivityLog& log, UploadList& uploads,
     if (is_entry_line(line)) {
       ++uploads.count;
       steps.before_storing();
-      const std::string_view name = base_name(line);
-      if (uploads.count > capacity) return UploadsEnd::over_capacity;
+      const std::string_view name = base_name(first_word(line));
+      if (uploads.count > capacity) {
+        // The listing stays open: the end of the run closes it with every other file.
+        end.how = UploadsEnd::over_capacity;
+        end.entries = uploads.count + count_rest(files, listing, end.counted_whole);
+        end.listing = listing_place(files, upload_area);
+        return end;
+      }
       uploads.names.emplace_back(name);
     }
     steps.after_line();
@@ -28,7 +59,7 @@ UploadsEnd load_uploads(OpenFiles& files, ActivityLog& log, UploadList& uploads,
   steps.after_line();
   log_line(files, log, {"Processed Upload Area ", upload_area, kListingName});
   close_file(files, listing);
-  return UploadsEnd::loaded;
+  return end;
 }
 
 }  // namespace tarnwick

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dupe/area_check.h"
 #include "io/activity_log.h"
 #include "io/text_file.h"
 
@@ -17,11 +18,19 @@ struct UploadList {
   int count = 0;
 };
 
-/// How loading the upload list ended.
-enum class UploadsEnd {
-  loaded,           ///< every entry's name is in the list
-  listing_missing,  ///< the upload area has no listing
-  over_capacity,    ///< the listing holds more entries than the list takes
+/// How loading the upload list ended, with what the diagnostics say of a listing that is
+/// missing or over-full.
+struct UploadsEnd {
+  enum How {
+    loaded,           ///< every entry's name is in the list
+    listing_missing,  ///< the upload area has no listing
+    over_capacity,    ///< the listing holds more entries than the list takes
+  };
+  How how = loaded;
+  ListingPlace listing;        ///< listing missing or over capacity: the upload listing's place
+  long entries = 0;            ///< over capacity: how many entry lines the listing holds
+  bool counted_whole = false;  ///< over capacity: false when a failure cut the count short,
+                               ///< so that `entries` is only a lower bound
 };
 
 /// What the loader tells its caller as it walks the listing: right before it stores an
@@ -33,8 +42,9 @@ struct UploadSteps {
 };
 
 /// Fills `uploads` from the listing of `upload_area` and writes "Processed Upload Area ".
-/// Stops at the entry that would exceed `capacity`; writes nothing when the listing is
-/// missing or over capacity.
+/// Stops at the entry that would exceed `capacity`, and counts the listing's remaining
+/// entries, raising nothing while it does; writes nothing when the listing is missing or
+/// over capacity.
 UploadsEnd load_uploads(OpenFiles& files, ActivityLog& log, UploadList& uploads,
                         std::string_view upload_area, int capacity, const UploadSteps& steps);
 

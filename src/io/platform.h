@@ -1,12 +1,13 @@
 // The platform layer under the text files: how names become paths on disk, how files are
 // opened, read, written, closed and replaced, how the system's refusals become failure
-// codes, interrupts, and the local clock. The rules are shared (platform.cc); the services
-// come from platform_posix.cc or platform_win32.cc.
+// codes, interrupts, and the local clock. The rules are shared (platform.cc), built on the
+// primitives of platform_impl.h; those primitives, and the services here that are no more
+// than one system call (the path queries, the terminal test, interrupts, the clock), come
+// from platform_posix.cc or platform_win32.cc.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,7 +64,8 @@ struct Injection {
   std::vector<std::size_t> chunks;  ///< short_reads: read sizes, used in a cycle
 };
 
-/// The injections a test has armed; the first one that matches a file is played on it.
+/// The injections a test has armed; every one that matches a file is played on it, each at
+/// its own step (so a write and then the close may both fail).
 struct InjectionPlan {
   std::vector<Injection> injections;
 };
@@ -72,15 +74,15 @@ struct InjectionPlan {
 struct PlatformFile {
   std::intptr_t handle = -1;  ///< the descriptor (POSIX) or the HANDLE (Windows)
   FileIdentity id;
-  std::optional<Injection> injection;  ///< a read, write or close failure injected for this file
-  std::uint64_t moved = 0;             ///< bytes read or written since the open or the last rewind
-  std::size_t reads = 0;               ///< reads made so far
+  std::vector<Injection> injections;  ///< the read, write and close failures injected for it
+  std::uint64_t moved = 0;            ///< bytes read or written since the open or the last rewind
+  std::size_t reads = 0;              ///< reads made so far
   int system_error = 0;  ///< the system's error number of the last refusal: errno, or GetLastError
 };
 
 /// Opens `path` in `mode` (creating it for writing and appending; emptying it for writing;
-/// for appending, placing the position where new text goes), playing the first injection of
-/// `injections` that matches it. Returns 0 or a failure code.
+/// for appending, placing the position where new text goes), playing the injections of
+/// `injections` that match it. Returns 0 or a failure code.
 int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
                   const InjectionPlan* injections = nullptr);
 

@@ -1,32 +1,53 @@
-// What the shared platform rules need from each implementation, and the tables and the
-// injection seam that every implementation shares. Only the platform files include this.
+// The seam of the platform layer. platform.cc holds the rules every system shares and
+// builds the services of platform.h from the primitives declared here; platform_posix.cc
+// and platform_win32.cc each give these primitives, and nothing else, for their system.
+// Only the platform layer's own files include this.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "io/platform.h"
+#include "io/run_error.h"
 
 namespace tarnwick::platform_detail {
 
+/// A descriptor (POSIX) or a HANDLE (Windows).
+using Handle = std::intptr_t;
+
 /// The separator placed between the parts of a resolved path.
 extern const char kPathSeparator;
+
+/// True when the system matches names without regard to case (Windows).
+extern const bool kCaseBlindNames;
 
 /// True for either separator a name may use.
 inline bool is_separator(char c) {
   return c == '/' || c == '\\';
 }
 
-/// How many leading bytes of `name` name a root that is kept as written (a drive, a share,
-/// the root directory); the parts after it are resolved one by one.
-std::size_t root_length(std::string_view name);
-
 /// True when a and b are equal without regard to the case of a to z.
 bool same_folded(std::string_view a, std::string_view b);
 
-/// True when the system matches names without regard to case (Windows).
-extern const bool kCaseBlindNames;
+/// The errno value that stands for the system's error number `system_error`: itself on
+/// POSIX (a quota counted as the full disk it is to the program), the Win32 error's
+/// counterpart on Windows. Every failure code is chosen from this value.
+int errno_of(int system_error);
+
+/// The system's error number that stands for the errno value `err`, as an injection
+/// reports it: itself on POSIX, the Win32 error of that meaning on Windows.
+int system_error_of(int err);
+
+/// The failure code of `action` refused with the system's error number `system_error`.
+int failure_code(FileAction action, int system_error);
+
+// Names.
+
+/// How many leading bytes of `name` name a root that is kept as written (a drive, a share,
+/// the root directory); the parts after it are resolved one by one.
+std::size_t root_length(std::string_view name);
 
 /// True when something exists at `path` ("" is the current directory).
 bool entry_exists(const std::string& path);
@@ -35,36 +56,62 @@ bool entry_exists(const std::string& path);
 /// false when there is none.
 bool find_folded(const std::string& dir, std::string_view part, std::string& found);
 
-/// The failure code of an open refused with the errno value `err`.
-int open_error_code(int err, OpenMode mode);
+// Handles. Each primitive returns false on a refusal, with the system's error number in
+// `error`, and makes one attempt: an interrupted call is reported as such (EINTR).
 
-/// The failure code of a read or rewind refused with `err`.
-int io_error_code(int err);
+/// What a handle is opened for.
+enum class Access {
+  read,         ///< reading; the file must exist
+  probe_write,  ///< writing; the file must exist, and nothing in it is changed
+  write,        ///< writing; created when missing, emptied when not
+  read_write,   ///< reading and writing; created when missing, kept as it is
+};
 
-/// The failure code of a write refused with `err`.
-int write_error_code(int err);
+/// Opens `path` for `access`, never as the controlling terminal.
+bool open_handle(const std::string& path, Access access, Handle& handle, int& error);
 
-/// The failure code of a close refused with `err`.
-int close_error_code(int err);
+/// Creates `path`, which must not exist, for writing, with the permissions (POSIX) or the
+/// attributes (Windows) of the file `like` when there is one.
+bool create_handle(const std::string& path, const std::string& like, Handle& handle, int& error);
 
-/// The failure code of a rename refused with `err`.
-int replace_error_code(int err);
+/// What an open handle reaches.
+enum class HandleKind { regular, folder, device, other };
 
-/// The first injection of `plan` for `path`: its path on disk ends with the injection's
-/// path part, at a separator. Null when none matches.
-const Injection* injection_for(const InjectionPlan* plan, const std::string& path);
+/// What the system tells of an open handle.
+struct HandleInfo {
+  HandleKind kind = HandleKind::other;
+  FileIdentity id;
+  std::uint64_t size = 0;  ///< for a regular file
+};
 
-/// Makes `file` the newly opened `handle` with identity `id`, playing `injection` (or
-/// none) on it from now on.
-void adopt_file(PlatformFile& file, std::intptr_t handle, const FileIdentity& id,
-                const Injection* injection);
+/// What `handle` reaches.
+bool handle_info(Handle handle, HandleInfo& info, int& error);
 
-/// A read's size once the file's injection has had its say: 0 with `code` set when the
-/// read is to fail.
-std::size_t injected_read_size(const PlatformFile& file, std::size_t n, int& code);
+/// Reads up to n bytes into `buffer`; `got` is 0 at the end of the data (a pipe whose
+/// writer has gone included).
+bool read_handle(Handle handle, char* buffer, std::size_t n, std::size_t& got, int& error);
 
-/// How many of n bytes a write may take before the file's injection refuses the rest, and
-/// the errno value it then refuses them with (0: none).
-std::size_t injected_write_room(const PlatformFile& file, std::size_t n, int& refused);
+/// Writes up to n bytes; `put` is how many were taken, also when the write is refused.
+bool write_handle(Handle handle, const char* data, std::size_t n, std::size_t& put, int& error);
+
+/// Sets the position to `at` bytes from the start.
+bool seek_handle(Handle handle, std::uint64_t at, int& error);
+
+/// Cuts the file at `size` bytes; the position is left undefined.
+bool truncate_handle(Handle handle, std::uint64_t size, int& error);
+
+/// Closes `handle`; it is closed even when the system reports a refusal.
+bool close_handle(Handle handle, int& error);
+
+/// The handle of standard output (1), standard error (2) or another descriptor.
+Handle standard_stream(int fd);
+
+// Paths.
+
+/// Renames `from` over `to`, replacing a file `to` in one step.
+bool rename_path(const std::string& from, const std::string& to, int& error);
+
+/// The number of this process, unique among those running.
+unsigned long process_id();
 
 }  // namespace tarnwick::platform_detail

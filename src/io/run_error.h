@@ -2,12 +2,15 @@
 // the run catches.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tarnwick {
 
-/// The failure codes the program raises. Each one carries a fixed message.
+/// The failure codes the program raises. Each one carries a fixed message. They are the
+/// runtime error numbers of the BASIC tradition, as the board's DOS tools reported them,
+/// kept so that logs and scripts written for those tools read as they did.
 enum ErrorCode : int {
   kIllegalFunctionCall = 5,
   kOutOfMemory = 7,
@@ -38,6 +41,17 @@ enum class FileAction {
   rename
 };
 
+/// What a file is to the run, for the diagnostics; `none` for a file that is none of these.
+enum class FileRole {
+  none,
+  configuration,
+  activity_log,
+  index,
+  upload_listing,
+  area_listing,
+  board_log,
+};
+
 /// A failure: a code below 256 and the message that belongs to it. Thrown, never returned.
 /// The rest says, for the diagnostic on standard error, where it struck; each part is
 /// empty (or `none`) where it is not known.
@@ -45,10 +59,11 @@ struct RunError {
   int code = 0;
   std::string message;
   FileAction action = FileAction::none;
-  std::string role;    ///< what the file is to the run: "the activity log"
-  std::string file;    ///< the file as the configuration names it
-  std::string path;    ///< the file as found on disk
+  FileRole role = FileRole::none;  ///< what the file is to the run
+  std::string file;                ///< the file as the configuration names it
+  std::string path;                ///< the file as found on disk
   std::string reason;  ///< the system's words for its refusal, or the rule that was broken
+  std::optional<FileRole> already_open_as;  ///< File already open: what the run has it open as
 };
 
 /// The fixed message of a code; "Unprintable error" for a code without one.

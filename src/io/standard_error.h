@@ -1,5 +1,5 @@
 // What the diagnostics on standard error need from the system: its words for an error
-// number, whether two descriptors are one terminal, and a plain write.
+// number, whether two descriptors are one terminal, how a path is shown, and a plain write.
 #pragma once
 
 #include <string>
@@ -21,8 +21,8 @@ bool same_terminal(int a, int b);
 /// reads as taken from the current directory.
 std::string shown_path(std::string_view path);
 
-/// Writes all of `text` to `fd`, retrying short and interrupted writes; false when the
-/// descriptor refuses it.
+/// Writes all of `text` to `fd`, retrying short writes; false when the descriptor refuses
+/// it, or holds it up once an interrupt has come.
 bool write_all(int fd, std::string_view text);
 
 }  // namespace tarnwick

@@ -23,17 +23,23 @@ constexpr char kLineFeed = 10;
 constexpr char kEndOfFileMark = 26;
 constexpr int kNoByte = -1;
 
-// Raises `code` for the file `name` (as the run names it) with what a diagnostic says of it.
-[[noreturn]] void throw_file_error(int code, FileAction action, std::string_view role,
-                                   std::string_view name, std::string_view path,
-                                   std::string reason) {
+// The failure `code` for the file `name` (as the run names it), with what a diagnostic
+// says of it.
+RunError file_error(int code, FileAction action, FileRole role, std::string_view name,
+                    std::string_view path, std::string reason) {
   RunError failure = make_run_error(code);
   failure.action = action;
   failure.role = role;
   failure.file = name;
   failure.path = path;
   failure.reason = std::move(reason);
-  throw failure;
+  return failure;
+}
+
+[[noreturn]] void throw_file_error(int code, FileAction action, FileRole role,
+                                   std::string_view name, std::string_view path,
+                                   std::string reason) {
+  throw file_error(code, action, role, name, path, std::move(reason));
 }
 
 // Raises `code` for an open file, with the system's words for its last refusal.
@@ -159,6 +165,26 @@ bool take_whole_line(OpenFile& f, std::string& line) {
   return true;
 }
 
+// Closes `f` after the write of its last text, which gave `written` (0 or a failure code).
+// A refused write is the failure, with its own reason, whatever the close says; else a
+// refused close is. Returns 0 or the code, and the action it belongs to.
+int close_after_write(OpenFile& f, int written, FileAction& action) {
+  const int write_error = f.platform.system_error;
+  const int closed = platform_close(f.platform);
+  if (written == 0) {
+    action = FileAction::close;
+    return closed;
+  }
+  f.platform.system_error = write_error;
+  action = FileAction::write;
+  return written;
+}
+
+int write_buffered(OpenFile& f) {
+  if (f.mode == OpenMode::reading || f.fill == 0) return 0;
+  return platform_write(f.platform, f.buffer.get(), f.fill);
+}
+
 // Hands the buffered text to the platform. A write the platform did not take whole closes
 // the file and frees its handle before the failure is raised.
 void flush(OpenFiles& files, FileHandle handle, OpenFile& f) {
@@ -169,7 +195,8 @@ void flush(OpenFiles& files, FileHandle handle, OpenFile& f) {
   const std::unique_ptr<OpenFile> owned =
       code == kDiskFull ? std::move(files.slots[static_cast<std::size_t>(handle)]) : nullptr;
   if (owned) {
-    platform_close(owned->platform);
+    FileAction ignored;
+    close_after_write(*owned, code, ignored);
     if (!owned->replaced.empty()) platform_remove(owned->path);
   }
   throw_file_error(f, code, FileAction::write);
@@ -178,7 +205,7 @@ void flush(OpenFiles& files, FileHandle handle, OpenFile& f) {
 // The checks every open makes, in order (the name, the handle, for writing the same file
 // open under another handle), and the path on disk they lead to.
 std::string checked_path(const OpenFiles& files, std::string_view name, FileHandle handle,
-                         OpenMode mode, std::string_view role) {
+                         OpenMode mode, FileRole role) {
   const FileAction action = open_action(mode);
   if (const int code = check_file_name(name); code != 0) {
     throw_file_error(code, action, role, name, {},
@@ -193,9 +220,9 @@ std::string checked_path(const OpenFiles& files, std::string_view name, FileHand
     if (platform_identity(path, id)) {
       for (const auto& other : files.slots) {
         if (other && other->platform.id == id) {
-          throw_file_error(
-              kFileAlreadyOpen, action, role, name, path,
-              "it is open already as " + (other->role.empty() ? "another file" : other->role));
+          RunError failure = file_error(kFileAlreadyOpen, action, role, name, path, {});
+          failure.already_open_as = other->role;
+          throw failure;
         }
       }
     }
@@ -206,7 +233,7 @@ std::string checked_path(const OpenFiles& files, std::string_view name, FileHand
   return path;
 }
 
-std::unique_ptr<OpenFile> new_entry(OpenMode mode, std::string_view name, std::string_view role,
+std::unique_ptr<OpenFile> new_entry(OpenMode mode, std::string_view name, FileRole role,
                                     const std::string& path) {
   std::unique_ptr<OpenFile> f;
   try {
@@ -276,7 +303,7 @@ bool is_open(const OpenFiles& files, FileHandle handle) {
 }
 
 void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenMode mode,
-               std::string_view role) {
+               FileRole role) {
   const std::string path = checked_path(files, name, handle, mode, role);
   std::unique_ptr<OpenFile> f = new_entry(mode, name, role, path);
   f->path = path;
@@ -286,8 +313,7 @@ void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenM
   files.slots[static_cast<std::size_t>(handle)] = std::move(f);
 }
 
-void open_replacing(OpenFiles& files, std::string_view name, FileHandle handle,
-                    std::string_view role) {
+void open_replacing(OpenFiles& files, std::string_view name, FileHandle handle, FileRole role) {
   const std::string path = checked_path(files, name, handle, OpenMode::writing, role);
   std::unique_ptr<OpenFile> f = new_entry(OpenMode::writing, name, role, path);
   const PathKind kind = platform_path_kind(path);
@@ -409,17 +435,10 @@ void close_file(OpenFiles& files, FileHandle handle) {
     platform_remove(f->path);
     return;
   }
-  int code = 0;
-  if (f->mode != OpenMode::reading && f->fill > 0) {
-    code = platform_write(f->platform, f->buffer.get(), f->fill);
+  FileAction action;
+  if (const int code = close_after_write(*f, write_buffered(*f), action); code != 0) {
+    throw_file_error(*f, code, action);
   }
-  const int write_error = f->platform.system_error;
-  const int closed = platform_close(f->platform);
-  if (code != 0) {
-    f->platform.system_error = write_error;
-    throw_file_error(*f, code, FileAction::write);
-  }
-  if (closed != 0) throw_file_error(*f, closed, FileAction::close);
 }
 
 void commit_file(OpenFiles& files, FileHandle handle) {
@@ -429,13 +448,9 @@ void commit_file(OpenFiles& files, FileHandle handle) {
     return;
   }
   std::unique_ptr<OpenFile> owned = std::move(files.slots[static_cast<std::size_t>(handle)]);
-  const int written =
-      owned->fill > 0 ? platform_write(owned->platform, owned->buffer.get(), owned->fill) : 0;
-  const int write_error = owned->platform.system_error;
-  const int closed = platform_close(owned->platform);
-  int code = written != 0 ? written : closed;
-  FileAction action = written != 0 ? FileAction::write : FileAction::close;
-  if (written != 0) owned->platform.system_error = write_error;
+  FileAction action;
+  int code = close_after_write(*owned, write_buffered(*owned), action);
+  // Only a file written and closed whole takes the old one's place.
   if (code == 0) {
     code = platform_replace(owned->path, owned->replaced, &owned->platform.system_error);
     action = FileAction::rename;

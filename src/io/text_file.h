@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "io/platform.h"
+#include "io/run_error.h"
 
 namespace tarnwick {
 
@@ -34,7 +35,7 @@ struct OpenFile {
   std::string replaced;         // opened to replace: the path it takes the place of
   std::string path;             // where the file is on disk
   std::string name;             // the file as the run names it
-  std::string role;             // what it is to the run, for diagnostics: "the index"
+  FileRole role{};              // what it is to the run, for diagnostics
   long lines_read = 0;          // lines read since the open or the last rewind
 };
 
@@ -75,16 +76,16 @@ bool is_open(const OpenFiles& files, FileHandle handle);
 /// Opens `name` under `handle`. Raises Bad file name or number, Bad file name, File
 /// already open, or the platform's refusal (File not found, Path not found, Too many
 /// files, Permission denied, Path/File access error, Out of memory). Every failure raised
-/// for the file carries `role`, what the file is to the run ("the activity log").
+/// for the file carries `role`, what the file is to the run.
 void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenMode mode,
-               std::string_view role = {});
+               FileRole role = FileRole::none);
 
 /// Opens `name` under `handle` to be written anew, as open_file for writing does, with the
 /// same checks and failures; but where `name` is a plain file or nothing, the text goes to
 /// a new file beside it, which takes its place only at commit_file. Where that cannot be
 /// (a device, a FIFO, a link, a folder that takes no new file) it is written in place.
 void open_replacing(OpenFiles& files, std::string_view name, FileHandle handle,
-                    std::string_view role = {});
+                    FileRole role = FileRole::none);
 
 /// Closes a file opened with open_replacing and puts it in the place of the file it
 /// replaces. Raises as close_file, and the failure of the renaming; the old file then stays.

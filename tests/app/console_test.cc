@@ -252,7 +252,7 @@ TEST(MoveCursor, LimitsRaiseIllegalFunctionCall) {
 // ---- the stream output
 
 TEST(Stream, ColumnsOfTheStreamsOwnLine) {
-  ConsoleStream s;
+  StreamOutput s;
   tab_to(s, 14);
   put_text(s, "x");
   tab_to(s, 14);  // beyond: a line end first
@@ -267,7 +267,7 @@ TEST(Stream, ColumnsOfTheStreamsOwnLine) {
   EXPECT_EQ(s.column, 2);
 }
 
-TEST(ConsoleStreamTest, BytesAndColumns) {
+TEST(Stream, BytesAndColumns) {
   const std::string seventy(70, 'x'), ten(10, 'y');
   struct Case {
     const char* what;
@@ -309,7 +309,7 @@ TEST(ConsoleStreamTest, BytesAndColumns) {
        2},
   };
   for (const Case& c : cases) {
-    ConsoleStream stream;  // fd -1: the bytes stay in `pending`
+    StreamOutput stream;  // fd -1: the bytes stay in `pending`
     for (const std::string& piece : c.pieces)
       put_text(stream, piece);
     EXPECT_EQ(stream.pending, c.bytes) << c.what;
@@ -320,7 +320,7 @@ TEST(ConsoleStreamTest, BytesAndColumns) {
 TEST(Stream, GathersUpTo64KiBThenWrites) {
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
-  ConsoleStream s;
+  StreamOutput s;
   s.fd = ::fileno(file);
   const auto written = [&] {
     struct stat st {};
@@ -353,11 +353,7 @@ TEST(Stream, GathersUpTo64KiBThenWrites) {
 
 // ---- the display: the model and the output in use
 
-Display stream_display() {
-  Display d;
-  d.kind = DisplayKind::stream;  // stream.fd -1: the bytes stay in `pending`
-  return d;
-}
+using testing::stream_display;
 
 TEST(Display, CursorAndRegionMeanNothingOnAStream) {
   Display d = stream_display();

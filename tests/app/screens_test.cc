@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "test_util.h"
+
 namespace tarnwick {
 namespace {
 
@@ -93,14 +95,8 @@ TEST(MissingConfig, TwoLinesAtTheirColumns) {
   EXPECT_EQ(row_text(c, 13), padded(std::string(29, ' ') + "Program terminated."));
 }
 
-Display stream() {
-  Display d;
-  d.kind = DisplayKind::stream;  // stream.fd -1: the bytes stay in `pending`
-  return d;
-}
-
 TEST(Stream, UsageScreenBytes) {
-  Display d = stream();
+  Display d = testing::stream_display();
   clear_screen(d);
   show_banner(d);
   show_help(d);
@@ -124,13 +120,13 @@ TEST(Stream, UsageScreenBytes) {
 }
 
 TEST(Stream, LoggingHeaderBytes) {
-  Display d = stream();
+  Display d = testing::stream_display();
   show_logging_header(d);
   EXPECT_EQ(d.stream.pending, "Program logging now on:\r\n" + repeat(78, 220) + "\r\n");
 }
 
 TEST(Stream, MissingConfigBytes) {
-  Display d = stream();
+  Display d = testing::stream_display();
   show_missing_config(d, "TARNWICK.CFG");
   EXPECT_EQ(d.stream.pending,
             "Unable to locate Configuration File: TARNWICK.CFG\r\nProgram terminated.\r\n");

@@ -1,6 +1,7 @@
 // The terminal face: the glyph table, frames checked by replaying their bytes on a small
-// terminal emulator, the terminal output's pacing and bells, and the key prompt's keyboard,
-// both on a pseudo-terminal.
+// terminal emulator, the terminal output's pacing and bells, the stream written as text on a
+// terminal too small for the screen, the choice between the two, and the key prompt's
+// keyboard on a pseudo-terminal.
 #include "app/terminal.h"
 
 #include <fcntl.h>
@@ -14,7 +15,9 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -22,6 +25,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "app/display.h"
 
 namespace tarnwick {
 namespace {
@@ -210,11 +215,18 @@ void expect_shows(const Emulator& term, Console model) {
   EXPECT_EQ(term.scrolls, 0);
 }
 
+// The bytes of the frame that follows `shown`; empty when nothing changed.
+std::string update(const TerminalFrame& shown, const Console& model, TerminalSize size) {
+  const std::optional<FrameChange> change = frame_change(shown, model, size);
+  return change ? frame_bytes(*change) : "";
+}
+
 // Draws `model` on `term`, as present_frame would, and keeps the frame drawn.
 void draw(Emulator& term, TerminalFrame& shown, const Console& model) {
-  const TerminalSize size{term.rows, term.columns};
-  term.feed(frame_update(shown, model, size));
-  shown = frame_of(model, size);
+  const std::optional<FrameChange> change = frame_change(shown, model, {term.rows, term.columns});
+  if (!change) return;
+  term.feed(frame_bytes(*change));
+  shown = change->frame;
 }
 
 Console blank_model() {
@@ -241,18 +253,18 @@ TEST(FrameUpdate, DrawsOnlyWhatChanged) {
   TerminalFrame shown;
   draw(term, shown, model);
 
-  EXPECT_EQ(frame_update(shown, model, {25, 80}), "");
+  EXPECT_EQ(update(shown, model, {25, 80}), "");
 
   move_cursor(model, 5, 30);
   put_text(model, "X");
-  const std::string bytes = frame_update(shown, model, {25, 80});
+  const std::string bytes = update(shown, model, {25, 80});
   EXPECT_EQ(bytes.find("2J"), std::string::npos);
   EXPECT_LT(bytes.size(), 30u) << bytes;
   draw(term, shown, model);
   expect_shows(term, model);
 
   move_cursor(model, 9, 1);  // the cursor alone
-  EXPECT_EQ(frame_update(shown, model, {25, 80}), "\x1b[9;1H");
+  EXPECT_EQ(update(shown, model, {25, 80}), "\x1b[9;1H");
 }
 
 TEST(FrameUpdate, ANewSizeRedrawsEverything) {
@@ -455,6 +467,113 @@ TEST(TerminalOutput, BellsCloserThanAFrameSoundAsOne) {
   show_change(terminal, model);
   EXPECT_EQ(pty.screen_bytes(), "\a");
   EXPECT_EQ(terminal.bells_heard, model.bells);
+}
+
+// ---- the stream on a terminal too small for the screen
+
+// What was written to the file `fd` since the last look; the file is emptied.
+std::string take_written(int fd) {
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  EXPECT_EQ(::pread(fd, bytes.data(), bytes.size(), 0), size);
+  EXPECT_EQ(::ftruncate(fd, 0), 0);
+  ::lseek(fd, 0, SEEK_SET);
+  return bytes;
+}
+
+TEST(TerminalStream, EachByteAsTheScreenShowsIt) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"glyphs of code page 437", "A\xdc\x01\x80~", "A▄☺Ç~"},
+      {"code 0 as a blank", std::string("a\0b", 3), "a b"},
+      {"line ends and tabs as they are", "a\r\nb\tc\r\n", "a\r\nb\tc\r\n"},
+      {"escape sequences as glyphs that act on nothing",
+       "\x1b]2;x\x1b[2J\x9b"
+       "1m",
+       "←]2;x←[2J¢1m"},
+      {"cursor codes left out",
+       "a\x0b\x0c\x1c\x1d\x1e\x1f"
+       "b",
+       "ab"},
+      {"bells closer together than a frame as one", "\a\ax\a", "\ax"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    TerminalOutput terminal;
+    start_terminal(terminal, ::fileno(file), Console{});
+    StreamOutput stream;
+    stream.pending = c.bytes;
+    present_stream(terminal, stream, true);
+    EXPECT_EQ(take_written(terminal.fd), c.text);
+    EXPECT_EQ(stream.pending, "");
+    std::fclose(file);
+  }
+}
+
+TEST(TerminalStream, WrittenWhenDueOrOnce64KiBHaveGathered) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  TerminalOutput terminal;
+  start_terminal(terminal, ::fileno(file), Console{});
+  StreamOutput stream;
+  const std::int64_t before = monotonic_ms();
+  stream.pending = "first";
+  present_stream(terminal, stream, false);
+  EXPECT_EQ(take_written(terminal.fd), "first");
+  EXPECT_GE(terminal.next_frame_ms, before + 33) << "the next write is due 33 ms on";
+
+  terminal.next_frame_ms = kNotDue;
+  stream.pending = std::string(64 * 1024 - 1, 'x');
+  present_stream(terminal, stream, false);
+  EXPECT_EQ(take_written(terminal.fd), "") << "written before it was due";
+  stream.pending += 'y';
+  present_stream(terminal, stream, false);
+  EXPECT_EQ(take_written(terminal.fd), std::string(64 * 1024 - 1, 'x') + "y");
+
+  terminal.next_frame_ms = kNotDue;
+  stream.pending = "last";
+  present_stream(terminal, stream, true);
+  EXPECT_EQ(take_written(terminal.fd), "last");
+  std::fclose(file);
+}
+
+TEST(AttachDisplay, TheScreenOnATerminalThatHoldsItElseTheStream) {
+  const struct {
+    unsigned short rows, columns;
+    DisplayKind kind;
+  } cases[] = {
+      {25, 80, DisplayKind::terminal},        {30, 100, DisplayKind::terminal},
+      {24, 80, DisplayKind::terminal_stream}, {25, 79, DisplayKind::terminal_stream},
+      {20, 70, DisplayKind::terminal_stream}, {24, 200, DisplayKind::terminal_stream},
+      {0, 0, DisplayKind::terminal},  // a size that cannot be told
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows);
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    winsize size{};
+    size.ws_row = c.rows;
+    size.ws_col = c.columns;
+    ASSERT_EQ(::ioctl(pty.slave, TIOCSWINSZ, &size), 0);
+    Display display;
+    attach_display(display, pty.slave);
+    EXPECT_EQ(display.kind, c.kind);
+    EXPECT_EQ(display.terminal.fd, pty.slave);
+    EXPECT_EQ(display.stream.fd, -1) << "the stream writes to the terminal itself";
+  }
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  Display display;
+  attach_display(display, ends[1]);
+  EXPECT_EQ(display.kind, DisplayKind::stream);
+  EXPECT_EQ(display.stream.fd, ends[1]);
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 // ---- the key prompt's keyboard

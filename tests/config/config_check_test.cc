@@ -100,6 +100,23 @@ TEST(CheckConfigLine, WarnsOnceAboutALikelyMistake) {
       {"FILE_INDEX dupes.idx ; the index",
        "line 7 of TARNWICK.CFG: the value of FILE_INDEX \"DUPES.IDX ; THE INDEX\" is not a usable "
        "file name"},
+      {"MAX_LOG ", ""},       // no board log: an empty value names no file, usable or not
+      {"FILEINDX dupes.idx",  // two letters left out
+       "line 7 of TARNWICK.CFG: \"FILEINDX\" is not a key, and the line is passed over; did you "
+       "mean FILE_INDEX?"},
+      {"QUARANTINE held", ""},
+      {"QUARANTINE ", ""},
+      {"HOOK_FAILURE accept", ""},
+      {"HOOK_FAILURE REJECT", ""},
+      {"HOOK_FAILURE yes",
+       "line 7 of TARNWICK.CFG: HOOK_FAILURE \"YES\" is neither ACCEPT nor REJECT; it is taken as "
+       "REJECT"},
+      {"HOOK_FAILURE ",
+       "line 7 of TARNWICK.CFG: HOOK_FAILURE \"\" is neither ACCEPT nor REJECT; it is taken as "
+       "REJECT"},
+      {"QUARANTIN held",
+       "line 7 of TARNWICK.CFG: \"QUARANTIN\" is not a key, and the line is passed over; did you "
+       "mean QUARANTINE?"},
   };
   for (const LineCase& c : cases) {
     const std::vector<std::string> said = warnings_of(c.line);

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "config/config_keys.h"
 #include "io/run_error.h"
 #include "test_util.h"
 
@@ -77,12 +80,12 @@ TEST(ReadConfig, ReportSettingLines) {
       {{"SHOW_WHERE\tYES"}, false, {}, 200},
       {{"SHOW_WHERE YES", "SHOW_WHERE NO"}, false, {}, 200},  // the last line wins
       {{"SHOW_WHEREVER YES"}, true, {}, 200},                 // only the start is compared
-      {{"IGNORE_NAME FILES.BBS"}, false, {"FILES"}, 200},
+      {{"IGNORE_NAME FILES.BBS"}, false, {"FILES.BBS"}, 200},
       {{"ignore_name files.tar.gz", "IGNORE_NAME README", "IGNORE_NAME .PROFILE"},
        false,
-       {"FILES", "README", ""},
+       {"FILES.TAR.GZ", "README", ".PROFILE"},
        200},
-      {{"IGNORE_NAME MY FILE.ZIP"}, false, {"MY FILE"}, 200},
+      {{"IGNORE_NAME MY FILE.ZIP"}, false, {"MY FILE.ZIP"}, 200},
       {{"MAX_UPLOADS 500"}, false, {}, 500},
       {{"max_uploads 1"}, false, {}, 1},
       {{"MAX_UPLOADS 10000"}, false, {}, 10000},
@@ -109,6 +112,94 @@ TEST(ReadConfig, ReportSettingLines) {
     EXPECT_EQ(s.ignored_names, c.ignored) << what;
     EXPECT_EQ(s.max_uploads, c.max_uploads) << what;
     EXPECT_TRUE(s.file_areas.empty() && s.upload_area.empty() && s.max_log.empty()) << what;
+  }
+}
+
+// A drive letter and its folder; a line of any other shape is passed over, and of two
+// lines for one letter the last wins.
+TEST(ReadConfig, DriveMapLines) {
+  ScratchDir dir;
+  using Drives = std::vector<std::pair<char, std::string>>;  // every letter mapped
+  struct Case {
+    std::vector<std::string> lines;
+    Drives drives;
+  } cases[] = {
+      {{}, {}},
+      {{"DRIVE_MAP C: /srv/bbs"}, {{'C', "/SRV/BBS"}}},
+      {{"  drive_map d:   /mnt/Old Disk  "}, {{'D', "/MNT/OLD DISK"}}},
+      {{"DRIVE_MAP C: /first", "DRIVE_MAP C: /second"}, {{'C', "/SECOND"}}},
+      {{"DRIVE_MAP C: /c", "DRIVE_MAP Z: /z", "DRIVE_MAP C: /again"},
+       {{'C', "/AGAIN"}, {'Z', "/Z"}}},
+      {{"DRIVE_MAP C: /c", "DRIVE_MAP C:/wrong"}, {{'C', "/C"}}},
+      {{"DRIVE_MAP C:"}, {}},
+      {{"DRIVE_MAP C:   "}, {}},
+      {{"DRIVE_MAP CD: /x"}, {}},
+      {{"DRIVE_MAP 1: /x"}, {}},
+      {{"DRIVE_MAP C:\t/x"}, {}},
+      {{"DRIVE_MAP\tC: /x"}, {}},
+  };
+  for (const Case& c : cases) {
+    const Settings s = read(dir, crlf(c.lines));
+    Drives mapped;
+    for (std::size_t letter = 0; letter < s.drive_map.size(); ++letter) {
+      if (!s.drive_map[letter].empty()) {
+        mapped.emplace_back(static_cast<char>('A' + letter), s.drive_map[letter]);
+      }
+    }
+    EXPECT_EQ(mapped, c.drives) << (c.lines.empty() ? "no line" : c.lines.back());
+  }
+}
+
+// QUARANTINE names a folder, so it ends with a separator; HOOK_FAILURE is ACCEPT or it is
+// off. Both start off, and the last line of each wins.
+TEST(ReadConfig, UploadCheckSettingLines) {
+  ScratchDir dir;
+  struct Case {
+    std::vector<std::string> lines;
+    std::string quarantine;
+    bool accept;
+  } cases[] = {
+      {{}, "", false},
+      {{"QUARANTINE c:\\bbs\\held"}, "C:\\BBS\\HELD\\", false},
+      {{"QUARANTINE c:\\bbs\\held\\"}, "C:\\BBS\\HELD\\", false},
+      {{"quarantine /srv/held/  "}, "/SRV/HELD/", false},
+      {{"QUARANTINE   held  "}, "HELD\\", false},
+      {{"QUARANTINE my held files"}, "MY HELD FILES\\", false},
+      {{"QUARANTINE "}, "", false},
+      {{"QUARANTINE"}, "*Error in processing\\", false},
+      {{"QUARANTINE a", "QUARANTINE b/"}, "B/", false},
+      {{"QUARANTINE a", "QUARANTINE "}, "", false},
+      {{"HOOK_FAILURE ACCEPT"}, "", true},
+      {{"  hook_failure accept  "}, "", true},
+      {{"HOOK_FAILURE REJECT"}, "", false},
+      {{"HOOK_FAILURE ACCEPTED"}, "", false},
+      {{"HOOK_FAILURE YES"}, "", false},
+      {{"HOOK_FAILURE"}, "", false},
+      {{"HOOK_FAILURE\tACCEPT"}, "", false},
+      {{"HOOK_FAILURE ACCEPT", "HOOK_FAILURE REJECT"}, "", false},
+      {{"HOOK_FAILURE REJECT", "HOOK_FAILURE ACCEPT"}, "", true},
+      {{"HOOK_FAILURES ACCEPT"}, "", true},  // only the start is compared
+  };
+  for (const Case& c : cases) {
+    const Settings s = read(dir, crlf(c.lines));
+    const std::string what = c.lines.empty() ? "no line" : c.lines.back();
+    EXPECT_EQ(s.quarantine, c.quarantine) << what;
+    EXPECT_EQ(s.hook_failure_accept, c.accept) << what;
+    EXPECT_TRUE(s.file_areas.empty() && s.upload_area.empty() && !s.show_where) << what;
+  }
+}
+
+// A line is a key's when it begins with the key, so no key may begin with another: the
+// first one tried would take the other's lines.
+TEST(ConfigKeys, NoKeyBeginsWithAnother) {
+  for (const ConfigKey& key : config_keys()) {
+    for (const ConfigKey& other : config_keys()) {
+      if (&key == &other) continue;
+      EXPECT_FALSE(key.name.starts_with(other.name)) << key.name << " begins with " << other.name;
+    }
+    // Each key's line is its own, whatever follows the name.
+    EXPECT_EQ(key_of(key.name), &key) << key.name;
+    EXPECT_EQ(key_of(std::string(key.name) + "S X"), &key) << key.name;
   }
 }
 

@@ -2,21 +2,15 @@
 // pseudo console (through console_host.exe), whose screen buffer is read back cell by cell
 // and compared with the console model of the same run, made in this process. These stand
 // for the tmux, pseudo-terminal and signal tests of POSIX systems.
-#include <fcntl.h>
-#include <io.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/driver.h"
-#include "app/frame.h"
 #include "app/run.h"
 #include "test_util.h"
 #include "win32/pseudo_console.h"
@@ -24,16 +18,17 @@
 namespace tarnwick {
 namespace {
 
+using testing::kKeyPrompt;
+using testing::model_rows;
+using testing::model_run;
 using testing::PseudoConsole;
 using testing::ScratchDir;
+using testing::write_prompt_board;
+using testing::write_screen_board;
 
 // Wine is slow to start a console: up to ten seconds.
 bool eventually(const std::function<bool()>& done) {
   return testing::eventually(done, 10);
-}
-
-std::string comparable(const std::string& line) {
-  return testing::comparable_row(line);
 }
 
 std::string utf8(const std::wstring& wide) {
@@ -49,7 +44,7 @@ std::string utf8(const std::wstring& wide) {
 std::vector<std::string> shown(PseudoConsole& console) {
   std::vector<std::string> rows;
   for (const std::wstring& row : console.screen())
-    rows.push_back(comparable(utf8(row)));
+    rows.push_back(testing::comparable_row(utf8(row)));
   return rows;
 }
 
@@ -59,34 +54,9 @@ bool shows(PseudoConsole& console, std::string_view text) {
   return false;
 }
 
-// The same run on the console model alone, in the same folder; no console input.
-Console model_run(const ScratchDir& dir, const std::vector<std::string>& arguments) {
-  const auto back = std::filesystem::current_path();
-  std::filesystem::current_path(dir.root);
-  Run run;
-  run.input_fd = ::_open("NUL", _O_RDONLY);
-  run.keyboard = true;  // as on the console; on NUL the key prompt returns at once
-  run_program(run, command_tail(arguments));
-  ::_close(run.input_fd);
-  std::filesystem::current_path(back);
-  return run.display.model;
-}
-
-// The model's rows as the console shows them, in the glyphs of code page 437.
-std::vector<std::string> model_rows(const Console& model, int rows) {
-  std::vector<std::string> lines;
-  for (int r = 1; r <= rows; ++r) {
-    std::string line;
-    for (int c = 1; c <= kScreenColumns; ++c)
-      line += cp437_glyph(row_cells(model, r)[static_cast<std::size_t>(c - 1)]);
-    lines.push_back(comparable(line));
-  }
-  return lines;
-}
-
 // The console comes to show exactly the model, its cursor where the model's visible one is.
 void expect_console_shows(PseudoConsole& console, const Console& model) {
-  const std::vector<std::string> want = model_rows(model, console.rows);
+  const std::vector<std::string> want = model_rows(model, console.rows, console.columns);
   std::vector<std::string> got;
   eventually([&] { return (got = shown(console)) == want; });
   ASSERT_EQ(got.size(), want.size());
@@ -97,13 +67,6 @@ void expect_console_shows(PseudoConsole& console, const Console& model) {
   EXPECT_EQ(at.X, std::min(model.column, kScreenColumns) - 1);
 }
 
-// A configuration that names no activity log ends the run with the untrapped-failure
-// report, and on a console with the key prompt.
-void write_prompt_board(const ScratchDir& dir) {
-  dir.write("TARNWICK.CFG", testing::crlf({"; no activity log is named"}));
-}
-
-constexpr std::string_view kPrompt = "Hit any key to return to system";
 constexpr DWORD kCookedInput = ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT;
 
 TEST(WindowsConsole, UsageScreenIsDrawnInTheConsoleCells) {
@@ -118,20 +81,55 @@ TEST(WindowsConsole, UsageScreenIsDrawnInTheConsoleCells) {
 
 TEST(WindowsConsole, CheckRunShowsTheModelsScreen) {
   ScratchDir dir;
-  dir.write("TARNWICK.CFG",
-            testing::crlf({"FILE_AREA area\\", "UPLOAD_AREA upload\\", "FILE_INDEX files.idx",
-                           "DUP_LOG tarnwick.log", "MAX_LOG board.log"}));
-  dir.write("area/Files.bbs", testing::crlf({"FOO.ARJ    1,024  an old game", "BAR.ZIP  2,048"}));
-  dir.write("upload/Files.bbs", testing::crlf({"FOO.ZIP  a game", "BAR.ARJ  a tool"}));
-  dir.write("files.idx", testing::crlf({"FOO.ARJ", "BAR.ZIP"}));
-  std::vector<std::string> lines;
-  for (int i = 0; i < 300; ++i)  // enough to scroll the region many times
-    lines.push_back(std::to_string(i) + " fetched by a caller: " + (i % 2 ? "FOO.ZIP" : "BAR.ARJ"));
-  dir.write("board.log", testing::crlf(lines));
+  write_screen_board(dir, 300);  // enough to scroll the region many times
   PseudoConsole console(25, 80);
   ASSERT_TRUE(console.start(dir.root, {"-C"}));
   EXPECT_EQ(console.wait(30000), kExitDone);
   expect_console_shows(console, model_run(dir, {"-C"}));
+}
+
+// A console window smaller than the screen gets the stream, which scrolls and wraps at
+// the window's width, so that what the shell writes next comes below the End line.
+TEST(WindowsConsole, SmallConsoleGetsTheStream) {
+  ScratchDir dir;
+  write_screen_board(dir, 2);
+  PseudoConsole console(20, 70);
+  ASSERT_TRUE(console.start(dir.root, {"-C"}));
+  EXPECT_EQ(console.wait(20000), kExitDone);
+  std::vector<std::string> want = {
+      "             Duplicate File Upload Checker (Tarnwick) Version 1.00",
+      "                  Copyright (C) 2026 the Tarnwick developers",
+      "                          Free to use, copy and share",
+      "Program logging now on:",
+      "▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄",
+      "▄▄▄▄▄▄▄▄",
+      "<stamp>Begin TARNWICK.LOG",
+      "<stamp>Processed Upload Area UPLOAD\\Files.bbs",
+      "<stamp>Duplicate Upload = FOO",
+      "<stamp>",
+      "00000 fetched over the telnet node by the sysop himself: FOO.ZIP",
+      "<stamp>Duplicate Upload = BAR",
+      "<stamp>00001 fetched by a caller: BAR.ARJ",
+      "<stamp>End TARNWICK.LOG",
+  };
+  want.resize(20);
+  std::vector<std::string> got;
+  eventually([&] { return (got = shown(console)) == want; });
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(console.cursor().Y, 14) << "the cursor is not on the line after the End line";
+}
+
+TEST(WindowsConsole, KeyPromptWaitsOnASmallConsole) {
+  ScratchDir dir;
+  write_prompt_board(dir);
+  PseudoConsole console(20, 70);
+  ASSERT_TRUE(console.start(dir.root, {"-C"}));
+  ASSERT_TRUE(eventually([&] { return shows(console, kKeyPrompt); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(console.ended()) << "the prompt did not wait";
+  console.type("k");
+  EXPECT_EQ(console.wait(20000), kExitFailed);
+  EXPECT_EQ(console.noted("mode_after"), console.noted("mode_before"));
 }
 
 TEST(WindowsConsole, KeyPromptTakesOneKeyWithoutEchoAndRestoresTheMode) {
@@ -139,7 +137,7 @@ TEST(WindowsConsole, KeyPromptTakesOneKeyWithoutEchoAndRestoresTheMode) {
   write_prompt_board(dir);
   PseudoConsole console(25, 80);
   ASSERT_TRUE(console.start(dir.root, {"-C"}));
-  ASSERT_TRUE(eventually([&] { return shows(console, kPrompt); }));
+  ASSERT_TRUE(eventually([&] { return shows(console, kKeyPrompt); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the type-ahead pause
   EXPECT_EQ(console.input_mode() & kCookedInput, 0u) << "echo or line input left on";
   EXPECT_FALSE(console.ended());
@@ -156,7 +154,7 @@ TEST(WindowsConsole, CtrlCAtTheKeyPromptEndsWith130AndRestoresTheMode) {
   write_prompt_board(dir);
   PseudoConsole console(25, 80);
   ASSERT_TRUE(console.start(dir.root, {"-C"}));
-  ASSERT_TRUE(eventually([&] { return shows(console, kPrompt); }));
+  ASSERT_TRUE(eventually([&] { return shows(console, kKeyPrompt); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_TRUE(console.control_c());
   EXPECT_EQ(console.wait(20000), 130);

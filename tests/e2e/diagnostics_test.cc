@@ -7,8 +7,15 @@
 #ifdef _WIN32
 #include <windows.h>
 #undef near  // an old keyword that windows.h still defines
+#else
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -26,31 +33,11 @@ using testing::mask_stamps;
 using testing::Ran;
 using testing::run_tarnwick;
 using testing::ScratchDir;
+using testing::stream_banner;
+using testing::stream_logging_header;
+using testing::stream_usage;
 using Lines = std::vector<std::string>;
 using Files = std::vector<std::pair<std::string, std::string>>;
-
-const std::string kBanner =
-    "             Duplicate File Upload Checker (Tarnwick) Version 1.00\r\n"
-    "                  Copyright (C) 2026 the Tarnwick developers\r\n"
-    "                          Free to use, copy and share\r\n";
-const std::string kLoggingHeader = "Program logging now on:\r\n" + std::string(78, '\xdc') + "\r\n";
-const std::string kUsage =
-    "Command Line Switches:\r\n"
-    "\xda" +
-    std::string(58, '\xc4') +
-    "\xbf\r\n"
-    "           \xb3  -M    Make a new Index and check for duplicate uploads. \xb3\r\n"
-    "           \xb3  -C    Check for duplicate uploads.                      \xb3\r\n"
-    "           \xc0" +
-    std::string(58, '\xc4') +
-    "\xd9\r\n"
-    "\r\n"
-    "            Note:  This Tarnwick program  requires  a text file named \r\n"
-    "                   Tarnwick.Cfg to supply mandatory parameters.  This\r\n"
-    "                   file  must  reside in the  current  directory when\r\n"
-    "                   you  run the program  (Tarnwick).  See  the sample\r\n"
-    "                   Tarnwick.Cfg file supplied which contains comments\r\n"
-    "                   to help you configure the file to your system.\r\n";
 
 const Lines kConfig = {"FILE_AREA games\\", "UPLOAD_AREA upload\\", "FILE_INDEX dupes.idx",
                        "DUP_LOG tarnwick.log", "MAX_LOG board.log"};
@@ -142,6 +129,25 @@ const Row kRows[] = {
      "1F3A:0020\r\n",
      "tarnwick: cannot open the activity log \"\" for appending: TARNWICK.CFG has no DUP_LOG "
      "line [52 Bad file name or number]\n"},
+    {"NoIndexLine",
+     config_with("FILE_INDEX", {}),
+     {},
+     {"-M"},
+     1,
+     Lines{"* Unknown Runtime Error  52 "},
+     "",
+     "tarnwick: cannot open the index \"\" for writing: TARNWICK.CFG has no FILE_INDEX line [52 "
+     "Bad file name or number]\n"},
+    {"TooManyAreas",
+     with(kConfig, Lines(100, "FILE_AREA more\\")),
+     {},
+     {"-C"},
+     1,
+     std::nullopt,
+     "\r\nSubscript out of range in line No line number in module TARNWICK at address "
+     "1F3A:0010\r\n",
+     "tarnwick: cannot read the configuration \"TARNWICK.CFG\": line 105 is FILE_AREA line 101; "
+     "at most 100 are taken [9 Subscript out of range]\n"},
     {"CheckWithoutIndex",
      kConfig,
      {},
@@ -179,6 +185,15 @@ const Row kRows[] = {
      "",
      "tarnwick: cannot read the listing of area GAMES\\ \"GAMES\\Files.bbs\" (./games/Files.bbs): "
      "line 2 is longer than 32767 bytes [5 Illegal function call]\n"},
+    {"UploadListingLineOverTheTextLimit",
+     kConfig,
+     {{"upload/Files.bbs", crlf({std::string(40000, 'A')})}},
+     {"-C"},
+     1,
+     Lines{"* Unknown Runtime Error  5 "},
+     "",
+     "tarnwick: cannot read the upload listing \"UPLOAD\\Files.bbs\" (./upload/Files.bbs): line 1 "
+     "is longer than 32767 bytes [5 Illegal function call]\n"},
     {"UploadsOverCapacity",
      kConfig,
      {{"upload/Files.bbs", uploads(201)}},
@@ -255,6 +270,28 @@ const Row kRows[] = {
      "",
      "tarnwick: warning: area GAMES is left out of the index: its listing \"GAMESFiles.bbs\" "
      "(./GAMESFiles.bbs) does not exist; GAMES is a folder: did you mean GAMES\\ ?\n"},
+    {"AreaPrefixOfSlashesOnly",
+     with(kConfig, {"FILE_AREA new/old"}),
+     {{"NEW/OLD/README", "x"}},
+     {"-M"},
+     0,
+     with({"Building Index - Used GAMES\\Files.bbs", "*Can't find NEW/OLDFiles.bbs Continuing.."},
+          kFoundFoo),
+     "",
+     "tarnwick: warning: area NEW/OLD is left out of the index: its listing \"NEW/OLDFiles.bbs\" "
+     "(./NEW/OLDFiles.bbs) does not exist; NEW/OLD is a folder: did you mean NEW/OLD/ ?\n"},
+    {"AreaPrefixOfMixedSeparators",
+     with(kConfig, {"FILE_AREA new\\old/deep"}),
+     {{"NEW/OLD/DEEP/README", "x"}},
+     {"-M"},
+     0,
+     with({"Building Index - Used GAMES\\Files.bbs",
+           "*Can't find NEW\\OLD/DEEPFiles.bbs Continuing.."},
+          kFoundFoo),
+     "",
+     "tarnwick: warning: area NEW\\OLD/DEEP is left out of the index: its listing "
+     "\"NEW\\OLD/DEEPFiles.bbs\" (./NEW/OLD/DEEPFiles.bbs) does not exist; NEW\\OLD/DEEP is a "
+     "folder: did you mean NEW\\OLD/DEEP\\ ?\n"},
     {"MistypedKey",
      config_with("FILE_AREA", {"File_Arae games\\"}),
      {},
@@ -342,7 +379,7 @@ const Row kRows[] = {
      "tarnwick: the upload listing \"UPLOAD\\Files.bbs\" (./upload/Files.bbs) holds 2 entries; "
      "at most 1\n"},
     {"Version", kConfig, {}, {"--version"}, 0, std::nullopt, "", ""},
-    {"NoModeIsAMistake", kConfig, {}, {"-x"}, 2, std::nullopt, kUsage, ""},
+    {"NoModeIsAMistake", kConfig, {}, {"-x"}, 2, std::nullopt, stream_usage(), ""},
 };
 
 // Rows are named by their names in the test's output.
@@ -374,6 +411,9 @@ std::optional<std::string> windows_err(std::string_view row) {
       {"ListingLineOverTheTextLimit",
        "tarnwick: cannot read the listing of area GAMES\\ \"GAMES\\Files.bbs\" "
        "(.\\GAMES\\Files.bbs): line 2 is longer than 32767 bytes [5 Illegal function call]\n"},
+      {"UploadListingLineOverTheTextLimit",
+       "tarnwick: cannot read the upload listing \"UPLOAD\\Files.bbs\" (.\\UPLOAD\\Files.bbs): "
+       "line 1 is longer than 32767 bytes [5 Illegal function call]\n"},
       {"UploadsOverCapacity",
        "tarnwick: the upload listing \"UPLOAD\\Files.bbs\" (.\\UPLOAD\\Files.bbs) holds 201 "
        "entries; at most 200\n"},
@@ -440,10 +480,10 @@ TEST_P(Diagnostics, StandardErrorAloneTellsOfIt) {
     section.push_back("<stamp>End TARNWICK.LOG");
     const std::string screen = crlf(section);
     EXPECT_EQ(mask_stamps(dir.read("TARNWICK.LOG")), screen + "\r\n");
-    EXPECT_EQ(mask_stamps(ran.out), kBanner + kLoggingHeader + screen);
+    EXPECT_EQ(mask_stamps(ran.out), stream_banner() + stream_logging_header() + screen);
   } else if (row.arguments != std::vector<std::string>{"--version"}) {
     EXPECT_FALSE(dir.exists("TARNWICK.LOG"));
-    EXPECT_EQ(ran.out, kBanner + row.after_banner);
+    EXPECT_EQ(ran.out, stream_banner() + row.after_banner);
   } else {
     EXPECT_EQ(ran.out, "tarnwick 1.00\n");
     EXPECT_FALSE(dir.exists("TARNWICK.LOG"));
@@ -460,13 +500,57 @@ TEST(HelpSwitch, ShowsTheUsageScreenAndSucceeds) {
   for (const char* ask : {"--help", "--HELP", "--Help", "-h", "-H", "-?", "/?"}) {
     const Ran ran = run_tarnwick(dir.root, {ask});
     EXPECT_EQ(ran.status, 0) << ask;
-    EXPECT_EQ(ran.out, kBanner + kUsage) << ask;
+    EXPECT_EQ(ran.out, stream_banner() + stream_usage()) << ask;
     EXPECT_EQ(ran.err, "") << ask;
   }
   for (const char* near : {"--helpme", "-help", "?", "--h", "/h"}) {
     EXPECT_EQ(run_tarnwick(dir.root, {near}).status, 2) << near;
   }
 }
+
+#ifndef _WIN32
+// Standard error on a terminal, standard output elsewhere: the screen is no terminal, so
+// no frame can be drawn over, and each line is written at once. Held, the lines would come
+// only after the run, behind a line end.
+TEST(StandardErrorOnATerminal, LinesAreNotHeldWhenTheScreenIsElsewhere) {
+  ScratchDir dir;
+  dir.write("TARNWICK.CFG", crlf(with(kConfig, {"FILE_AREA gone\\"})));
+  dir.write("games/Files.bbs", crlf({"FOO.ZIP  a game"}));
+  dir.write("upload/Files.bbs", crlf({"NEW.ZIP  a new one"}));
+
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  // Held open here, so that what the run wrote stays readable once it has ended; raw, so
+  // that the bytes come through as written.
+  const int slave = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios mode;
+  ASSERT_EQ(::tcgetattr(slave, &mode), 0);
+  ::cfmakeraw(&mode);
+  ASSERT_EQ(::tcsetattr(slave, TCSANOW, &mode), 0);
+
+  const pid_t pid = testing::spawn_tarnwick(dir.root, {"-M"}, dir.path("out"), terminal);
+  ASSERT_GT(pid, 0);
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  // The run has ended, so all it wrote is there to be read at once.
+  char buffer[4096];
+  pollfd ready{master, POLLIN, 0};
+  const ssize_t got = ::poll(&ready, 1, 1000) > 0 ? ::read(master, buffer, sizeof buffer) : 0;
+  const std::string err(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+  ::close(slave);
+  ::close(master);
+  EXPECT_EQ(err,
+            "tarnwick: warning: area GONE\\ is left out of the index: its listing "
+            "\"GONE\\Files.bbs\" does not exist: there is no folder ./GONE\n");
+  EXPECT_TRUE(dir.read("out").starts_with(stream_banner() + stream_logging_header()));
+}
+#endif
 
 }  // namespace
 }  // namespace tarnwick

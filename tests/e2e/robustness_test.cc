@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "own_device.h"
 #include "platform_skip.h"
 #include "test_util.h"
 
@@ -457,11 +458,17 @@ TEST(Hostile, NameInEveryLineOfTheBoardLog) {
 }
 
 TEST(RealConditions, DiskFull) {
-  SKIP_ON_WINDOWS("Windows has no device that is always full, as /dev/full is");
+  // The full device is one of the board's own, so that a run that replaced it, as it
+  // replaces an index, would change only the board. Whether one can be made is tried first.
+  if (const std::string why = testing::make_full_device(ScratchDir().path("full")); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  auto full_device = [](Board& b) { ASSERT_EQ(testing::make_full_device(b.dir.path("full")), ""); };
   run_cases({
       {"activity log on a full disk: the report once the log is closed",
-       [](Board& b) {
-         b.dir.write("TARNWICK.CFG", crlf({"UPLOAD_AREA up/", "DUP_LOG /dev/full",
+       [&](Board& b) {
+         full_device(b);
+         b.dir.write("TARNWICK.CFG", crlf({"UPLOAD_AREA up/", "DUP_LOG full",
                                            "FILE_INDEX dupes.idx", "MAX_LOG board.log"}));
        },
        "-C",
@@ -469,9 +476,10 @@ TEST(RealConditions, DiskFull) {
        {},
        report("Disk full", 5)},
       {"index on a full disk: the trap's line",
-       [](Board& b) {
+       [&](Board& b) {
+         full_device(b);
          b.dir.write("TARNWICK.CFG", crlf({"FILE_AREA a/", "UPLOAD_AREA up/", "DUP_LOG act.log",
-                                           "FILE_INDEX /dev/full"}));
+                                           "FILE_INDEX full"}));
        },
        "-M",
        1,

@@ -58,6 +58,15 @@ void write_board(const ScratchDir& dir) {
   dir.write("dupes.idx", crlf({"OLD.ZIP"}));
 }
 
+// How many of the diagnostic's lines tell of a failure, not of a likely mistake.
+int failure_lines(const std::vector<std::string>& lines) {
+  int failures = 0;
+  for (const std::string& line : lines) {
+    if (line.starts_with("tarnwick: ") && !line.starts_with("tarnwick: warning: ")) ++failures;
+  }
+  return failures;
+}
+
 Injection injection(InjectionKind kind, std::string file, std::uint64_t after = 0, int error = 0) {
   Injection f;
   f.kind = kind;
@@ -302,7 +311,51 @@ TEST(RunInjected, EveryFailureEndsTheRunAsItShould) {
       after.erase(name);
     }
     EXPECT_EQ(after, before) << "no other file written";
+    EXPECT_EQ(failure_lines(run.diagnostics.held), 1) << "one diagnostic tells of the failure";
   }
+}
+
+// The capacity line is the trap handler's line: a write error on the log as it is written
+// ends the run with the untrapped-failure report, not with the handler run a second time
+// for that error. The error is one that leaves the log open, so that the trap could log
+// it if it were taken again.
+TEST(RunInjected, LogWriteErrorAsTheCapacityLineIsWritten) {
+  ScratchDir dir;
+  write_board(dir);
+  // Two missing areas of long names fill the log's buffer but for a few bytes, so that it
+  // is written out, and refused, in the middle of the capacity line.
+  const std::size_t before_capacity_line = kFileBufferSize - 30;
+  const std::size_t begin_line =
+      std::string(kStamp).size() + std::string("Begin ACT.LOG\r\n").size();
+  const std::size_t area_line_bytes =
+      std::string(kStamp).size() + std::string("*Can't find Files.bbs Continuing..\r\n").size();
+  const std::size_t prefix = (before_capacity_line - begin_line) / 2 - area_line_bytes;
+  ASSERT_EQ(begin_line + 2 * (area_line_bytes + prefix), before_capacity_line);
+  dir.write("TARNWICK.CFG",
+            crlf({"FILE_AREA " + std::string(prefix - 2, 'X') + "1/",
+                  "FILE_AREA " + std::string(prefix - 2, 'X') + "2/", "UPLOAD_AREA up/",
+                  "FILE_INDEX dupes.idx", "DUP_LOG act.log", "MAX_UPLOADS 1"}));
+  const InjectionPlan plan{{injection(InjectionKind::fail_write, "act.log", 0, EIO)}};
+  tarnwick::Run run;
+  run.files.injections = &plan;
+  run.display.kind = DisplayKind::stream;
+  run.log.clock = [] { return ClockReading{2026, 12, 22, 10, 0, 0, 0}; };
+  const std::string cwd = fs::current_path().string();
+  fs::current_path(dir.root);
+  const int status = run_program(run, " -M");
+  fs::current_path(cwd);
+
+  EXPECT_EQ(status, kExitFailed);
+  EXPECT_EQ(free_handle(run.files), 1) << "every file closed";
+  EXPECT_EQ(dir.read("act.log"), kEarlier) << "the log took nothing of the section";
+  const std::string& out = run.display.stream.pending;
+  EXPECT_TRUE(out.ends_with("\r\n" + report("Path/File access error", 4) + "\r\n")) << out;
+  for (const char* handler_line : {"Unknown Runtime Error", "End ACT.LOG"}) {
+    EXPECT_EQ(out.find(handler_line), std::string::npos) << handler_line;
+  }
+  EXPECT_EQ(failure_lines(run.diagnostics.held), 1);
+  EXPECT_TRUE(run.diagnostics.held.back().starts_with("tarnwick: cannot write the activity log"))
+      << run.diagnostics.held.back();
 }
 
 // With a keyboard the report is followed by the key prompt. The console is a stream here

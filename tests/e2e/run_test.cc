@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform_skip.h"
+#include "own_device.h"
 #include "test_util.h"
 
 namespace tarnwick {
@@ -160,13 +160,15 @@ TEST_F(RunTest, FailuresBeforeTheLogIsOpen) {
 // The disk refuses the trap's own lines: the closing of the log fails, and that failure is
 // the one reported.
 TEST_F(RunTest, DiskFullUnderTheTrap) {
-  SKIP_ON_WINDOWS("Windows has no device that is always full, as /dev/full is");
-  config({"DUP_LOG /dev/full", "FILE_INDEX nowhere\\x.idx"});
+  if (const std::string why = testing::make_full_device(dir.path("full")); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  config({"DUP_LOG full", "FILE_INDEX nowhere\\x.idx"});
   const Ran ran = run({"-M"});
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(masked_address(mask_stamps(ran.out)),
-            logging_out(crlf({"<stamp>Begin /DEV/FULL", "<stamp>* Unknown Runtime Error  76 ",
-                              "<stamp>End /DEV/FULL"})) +
+            logging_out(crlf(
+                {"<stamp>Begin FULL", "<stamp>* Unknown Runtime Error  76 ", "<stamp>End FULL"})) +
                 untrapped("Disk full"));
 }
 

@@ -48,15 +48,7 @@ struct Pane {
     return eventually([&] { return dir.exists(name + ".status"); });
   }
   std::vector<std::string> rows() const {
-    std::vector<std::string> lines;
-    const std::string text = tmux("capture-pane -p -t t");
-    std::size_t from = 0;
-    while (from < text.size()) {
-      std::size_t end = text.find('\n', from);
-      if (end == std::string::npos) end = text.size();
-      lines.push_back(testing::comparable_row(text.substr(from, end - from)));
-      from = end + 1;
-    }
+    std::vector<std::string> lines = testing::comparable_rows(tmux("capture-pane -p -t t"));
     lines.resize(25);
     return lines;
   }

@@ -2,25 +2,19 @@
 // the pane is compared row by row with the console model of the same run, made in this
 // process, or, for the fixed screens, with their rows written out here. Stamps are masked
 // on both sides, since the two runs read different clocks.
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <functional>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/driver.h"
 #include "app/run.h"
-#include "app/terminal.h"
 #include "e2e/shell_util.h"
 #include "test_util.h"
 
@@ -29,20 +23,22 @@ namespace {
 
 using testing::ScratchDir;
 
-using testing::comparable_row;
+using testing::comparable_rows;
 using testing::eventually;
 using testing::have_tmux;
+using testing::kKeyPrompt;
+using testing::model_rows;
+using testing::model_run;
 using testing::output_of;
 using testing::shell_quoted;
-
-std::string comparable(const std::string& line) {
-  return comparable_row(line);
-}
+using testing::write_prompt_board;
+using testing::write_screen_board;
 
 // The pane shows what the shell script `run.sh` runs: it waits for a file "go", notes the
 // terminal's mode, runs tarnwick (which writes its process id to "pid", and its standard
-// error to "stderr", so that the pane holds the screen alone), notes the mode again and
-// the exit status in "status", and then keeps the pane open.
+// error to "stderr", so that the pane holds the screen alone), notes the mode again, shows
+// the file "shell_says" as the shell's next output would come, notes the exit status in
+// "status", and then keeps the pane open.
 constexpr std::string_view kRunScript = R"(trap : INT
 while [ ! -e go ]; do sleep 0.02; done
 stty -a > mode_before_long
@@ -50,6 +46,7 @@ stty -g > mode_before
 sh -c 'echo $$ > pid; exec "$@" 2> stderr' sh "$@"
 code=$?
 stty -g > mode_after
+[ ! -e shell_says ] || cat shell_says
 echo $code > status.new && mv status.new status
 exec sleep 600
 )";
@@ -99,17 +96,18 @@ struct Pane {
 
   // The rows of the pane, as compared.
   std::vector<std::string> capture(bool with_attributes = false) const {
-    const std::string text =
-        tmux(std::string("capture-pane -p ") + (with_attributes ? "-e " : "") + "-t t");
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    while (from < text.size()) {
-      std::size_t end = text.find('\n', from);
-      if (end == std::string::npos) end = text.size();
-      lines.push_back(comparable(text.substr(from, end - from)));
-      from = end + 1;
-    }
+    std::vector<std::string> lines = comparable_rows(
+        tmux(std::string("capture-pane -p ") + (with_attributes ? "-e " : "") + "-t t"));
     lines.resize(static_cast<std::size_t>(rows));
+    return lines;
+  }
+
+  // Every line the pane was given, those scrolled out of sight too, each joined again
+  // where the pane wrapped it; the empty rows below the last are left out.
+  std::vector<std::string> history() const {
+    std::vector<std::string> lines = comparable_rows(tmux("capture-pane -p -J -S - -t t"));
+    while (!lines.empty() && lines.back().empty())
+      lines.pop_back();
     return lines;
   }
 
@@ -121,34 +119,6 @@ struct Pane {
 
   void keys(const std::string& keys) const { tmux("send-keys -t t " + keys); }
 };
-
-// The same run on the console model alone, in the same folder.
-Console model_run(const ScratchDir& dir, const std::vector<std::string>& arguments) {
-  const std::string back = std::filesystem::current_path();
-  EXPECT_EQ(::chdir(dir.root.c_str()), 0);
-  Run run;
-  run.input_fd = ::open("/dev/null", O_RDONLY);
-  run.keyboard = true;  // as in the pane; on /dev/null the key prompt returns at once
-  run_program(run, command_tail(arguments));
-  ::close(run.input_fd);
-  EXPECT_EQ(::chdir(back.c_str()), 0);
-  return run.display.model;
-}
-
-// The model's rows as the pane shows them: the part that fits, drawn with the glyphs.
-std::vector<std::string> model_rows(const Console& model, int rows, int columns) {
-  std::vector<std::string> lines;
-  for (int r = 1; r <= rows; ++r) {
-    std::string line;
-    for (int c = 1; c <= columns; ++c) {
-      line += r <= kScreenRows && c <= kScreenColumns
-                  ? cp437_glyph(row_cells(model, r)[static_cast<std::size_t>(c - 1)])
-                  : " ";
-    }
-    lines.push_back(comparable(line));
-  }
-  return lines;
-}
 
 // The pane comes to show exactly `want`, with the terminal's cursor at `row`, `column`.
 void expect_pane_rows(const Pane& pane, const std::vector<std::string>& want, int row, int column) {
@@ -198,26 +168,6 @@ class Screen : public ::testing::Test {
   ScratchDir dir;
 };
 
-// A board with two uploads that are both listed, and a board log that mentions them in
-// lines long enough to reach past column 60, some past column 80.
-void write_board(const ScratchDir& dir, int log_lines) {
-  dir.write("TARNWICK.CFG",
-            testing::crlf({"FILE_AREA area\\", "UPLOAD_AREA upload\\", "FILE_INDEX files.idx",
-                           "DUP_LOG tarnwick.log", "MAX_LOG board.log"}));
-  dir.write("area/Files.bbs", testing::crlf({"FOO.ARJ    1,024  an old game", "BAR.ZIP  2,048"}));
-  dir.write("upload/Files.bbs", testing::crlf({"FOO.ZIP  a game", "BAR.ARJ  a tool"}));
-  dir.write("files.idx", testing::crlf({"FOO.ARJ", "BAR.ZIP"}));
-  std::vector<std::string> lines;
-  for (int i = 0; i < log_lines; ++i) {
-    const std::string n = std::to_string(100000 + i).substr(1);
-    lines.push_back(n +
-                    (i % 3 == 0 ? " fetched over the telnet node by the sysop himself: "
-                                : " fetched by a caller: ") +
-                    (i % 2 == 0 ? "FOO.ZIP" : "BAR.ARJ") + " ok");
-  }
-  dir.write("board.log", testing::crlf(lines));
-}
-
 TEST_F(Screen, UsageScreen) {
   Pane pane(dir, 25, 80);
   pane.run({"-x"});
@@ -254,7 +204,7 @@ TEST_F(Screen, UsageScreen) {
 }
 
 TEST_F(Screen, CheckRunScrollingTheRegionManyTimes) {
-  write_board(dir, 3000);
+  write_screen_board(dir, 3000);
   Pane pane(dir, 25, 80);
   pane.run({"-C"});
   ASSERT_TRUE(pane.wait_for_end());
@@ -265,20 +215,77 @@ TEST_F(Screen, CheckRunScrollingTheRegionManyTimes) {
     EXPECT_EQ(got[r], kHeaderRows[r]) << "row " << r + 1;
 }
 
-TEST_F(Screen, SmallerTerminalShowsWhatFitsAndNeverScrolls) {
-  write_board(dir, 40);
-  Pane pane(dir, 20, 60);
+// On a terminal smaller than the screen the run writes the stream instead, which scrolls:
+// the End line stays in sight, above what the shell writes next. At 80x25 and beyond, the
+// screen is drawn, and the shell's line is not asked for: it would come on the screen.
+TEST_F(Screen, TerminalSmallerThanTheScreenGetsTheStream) {
+  const std::vector<std::string> stream = {
+      "             Duplicate File Upload Checker (Tarnwick) Version 1.00",
+      "                  Copyright (C) 2026 the Tarnwick developers",
+      "                          Free to use, copy and share",
+      "Program logging now on:",
+      "▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄",
+      "<stamp>Begin TARNWICK.LOG",
+      "<stamp>Processed Upload Area UPLOAD\\Files.bbs",
+      "<stamp>Duplicate Upload = FOO",
+      "<stamp>",
+      "00000 fetched over the telnet node by the sysop himself: FOO.ZIP",
+      "<stamp>Duplicate Upload = BAR",
+      "<stamp>00001 fetched by a caller: BAR.ARJ",
+      "<stamp>End TARNWICK.LOG",
+      "$ the shell's next line",
+  };
+  const struct {
+    int rows, columns;
+    bool screen;
+  } cases[] = {{20, 70, false}, {24, 80, false}, {25, 79, false}, {25, 80, true}, {30, 100, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.columns << "x" << c.rows);
+    ScratchDir own;
+    write_screen_board(own, 2);
+    if (!c.screen) own.write("shell_says", "$ the shell's next line\n");
+    Pane pane(own, c.rows, c.columns);
+    pane.run({"-C"});
+    ASSERT_TRUE(pane.wait_for_end());
+    EXPECT_EQ(pane.status(), kExitDone);
+    if (c.screen) {
+      expect_pane_shows(pane, model_run(own, {"-C"}));
+    } else {
+      std::vector<std::string> got;
+      eventually([&] { return (got = pane.history()) == stream; });
+      EXPECT_EQ(got, stream);
+    }
+  }
+}
+
+// The stream on a small terminal still ends a failed run with the key prompt, which waits.
+TEST_F(Screen, KeyPromptWaitsOnASmallTerminal) {
+  write_prompt_board(dir);
+  Pane pane(dir, 20, 70);
   pane.run({"-C"});
+  ASSERT_TRUE(eventually([&] { return pane.shows(kKeyPrompt); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_FALSE(pane.ended()) << "the prompt did not wait";
+  pane.keys("-l k");
   ASSERT_TRUE(pane.wait_for_end());
-  const Console model = model_run(dir, {"-C"});
-  ASSERT_GT(model.row, 20);  // the cursor is below what the terminal shows
-  expect_pane_shows(pane, model);
+  EXPECT_EQ(pane.status(), kExitFailed);
+  expect_mode_restored(dir);
+  const std::vector<std::string> stream = {
+      "             Duplicate File Upload Checker (Tarnwick) Version 1.00",
+      "                  Copyright (C) 2026 the Tarnwick developers",
+      "                          Free to use, copy and share",
+      "",
+      "Bad file name or number in line No line number in module TARNWICK at address 1F3A:0020",
+      "",
+      "Hit any key to return to system",
+  };
+  EXPECT_EQ(pane.history(), stream);
 }
 
 // Escape sequences in the board log show as glyphs and act on nothing: not the pane's
 // title, its colours, its cursor or its screen. Every other code shows as one glyph too.
 TEST_F(Screen, BoardLogEscapesShowAsGlyphs) {
-  write_board(dir, 0);
+  write_screen_board(dir, 0);
   std::string every_code;
   for (int code = 1; code < 256; ++code) {
     // Acted on by the console, or by the line rules of the log file, or an excerpt's end.
@@ -309,12 +316,6 @@ TEST_F(Screen, BoardLogEscapesShowAsGlyphs) {
   EXPECT_TRUE(pane.shows("←]2;retitled"));
 }
 
-// A configuration that names no activity log ends the run with the untrapped-failure
-// report, and on a terminal with the key prompt.
-void write_prompt_board(const ScratchDir& dir) {
-  dir.write("TARNWICK.CFG", testing::crlf({"; no activity log is named"}));
-}
-
 TEST_F(Screen, KeyPromptTakesOneKeyAfterDiscardingTypedAhead) {
   write_prompt_board(dir);
   Pane pane(dir, 25, 80);
@@ -323,7 +324,7 @@ TEST_F(Screen, KeyPromptTakesOneKeyAfterDiscardingTypedAhead) {
   pane.keys("-l zzz");
   ASSERT_TRUE(eventually([&] { return pane.shows("zzz"); }));
   pane.go();
-  ASSERT_TRUE(eventually([&] { return pane.shows("Hit any key to return to system"); }));
+  ASSERT_TRUE(eventually([&] { return pane.shows(kKeyPrompt); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_FALSE(pane.ended()) << "a key typed ahead ended the prompt";
   const std::string tty = pane.display("#{pane_tty}");
@@ -352,7 +353,7 @@ TEST_F(Screen, SignalDuringKeyPromptRestoresTheTerminal) {
     write_prompt_board(own);
     Pane pane(own, 25, 80);
     pane.run({"-C"});
-    ASSERT_TRUE(eventually([&] { return pane.shows("Hit any key to return to system"); }));
+    ASSERT_TRUE(eventually([&] { return pane.shows(kKeyPrompt); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (c.typed) {
       pane.keys("C-c");
@@ -372,7 +373,7 @@ TEST_F(Screen, ResizedTerminalIsRedrawnWhole) {
   write_prompt_board(dir);
   Pane pane(dir, 25, 80);
   pane.run({"-C"});
-  ASSERT_TRUE(eventually([&] { return pane.shows("Hit any key to return to system"); }));
+  ASSERT_TRUE(eventually([&] { return pane.shows(kKeyPrompt); }));
   pane.tmux("resize-window -t t -x 60 -y 20");
   ASSERT_EQ(pane.display("#{pane_width}x#{pane_height}"), "60x20");
   pane.rows = 20;

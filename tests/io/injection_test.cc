@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 namespace tarnwick {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::error_of;
 using testing::ScratchDir;
 using Lines = std::vector<std::string>;
@@ -209,6 +212,93 @@ TEST_F(InjectionTest, CloseErrors) {
   open("b", OpenMode::writing);
   EXPECT_EQ(error_of([&] { close_all(files); }), kPathFileAccessError);
   EXPECT_EQ(free_handle(files), 1);
+}
+
+// The end of a file written: the write of its last text, its close, or both refused. The
+// failure is the first refusal, with that refusal's own reason; and a file written anew in
+// place of an old one leaves the old one as it was, with nothing beside it.
+TEST_F(InjectionTest, RefusalsAtTheEndOfAFile) {
+  const Injection write_refused{InjectionKind::fail_write, "index", 0, ENOSPC, {}};
+  const Injection close_refused{InjectionKind::fail_close, "index", 0, EIO, {}};
+  enum class End { closed, committed, buffer_filled };
+  const auto fail = [&](End end, std::vector<Injection> armed) {
+    dir.write("index", "old\r\n");
+    plan.injections = std::move(armed);
+    const FileHandle h = free_handle(files);
+    RunError failure;
+    try {
+      if (end == End::committed) {
+        open_replacing(files, dir.path("index"), h);
+      } else {
+        open_file(files, dir.path("index"), h, OpenMode::writing);
+      }
+      if (end == End::buffer_filled) {
+        write_text(files, h, std::string(kFileBufferSize + 1, 'x'));
+      } else {
+        write_line(files, h, "new");
+        end == End::committed ? commit_file(files, h) : close_file(files, h);
+      }
+    } catch (const RunError& e) {
+      failure = e;
+    }
+    EXPECT_FALSE(is_open(files, h));
+    return failure;
+  };
+  // Each refusal alone, for the reasons the system gives for them.
+  const std::string disk_full = fail(End::closed, {write_refused}).reason;
+  const std::string io_error = fail(End::closed, {close_refused}).reason;
+  ASSERT_NE(disk_full, io_error);
+
+  const struct {
+    const char* what;
+    End end;
+    std::vector<Injection> armed;
+    int code;
+    FileAction action;
+    std::string reason;
+  } cases[] = {
+      {.what = "closed: write and close",
+       .end = End::closed,
+       .armed = {write_refused, close_refused},
+       .code = kDiskFull,
+       .action = FileAction::write,
+       .reason = disk_full},
+      {.what = "buffer filled: write and the close after it",
+       .end = End::buffer_filled,
+       .armed = {write_refused, close_refused},
+       .code = kDiskFull,
+       .action = FileAction::write,
+       .reason = disk_full},
+      {.what = "committed: write",
+       .end = End::committed,
+       .armed = {write_refused},
+       .code = kDiskFull,
+       .action = FileAction::write,
+       .reason = disk_full},
+      {.what = "committed: close",
+       .end = End::committed,
+       .armed = {close_refused},
+       .code = kPathFileAccessError,
+       .action = FileAction::close,
+       .reason = io_error},
+      {.what = "committed: write and close",
+       .end = End::committed,
+       .armed = {write_refused, close_refused},
+       .code = kDiskFull,
+       .action = FileAction::write,
+       .reason = disk_full},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunError failure = fail(c.end, c.armed);
+    EXPECT_EQ(failure.code, c.code);
+    EXPECT_EQ(failure.action, c.action);
+    EXPECT_EQ(failure.reason, c.reason);
+    if (c.end == End::committed) {
+      EXPECT_EQ(dir.read("index"), "old\r\n");
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir.root), fs::directory_iterator{}), 1);
+    }
+  }
 }
 
 // Windows has no FIFO in the file system: its named pipes live under \\.\pipe\, apart

@@ -1,12 +1,16 @@
 // The Win32 platform layer: names in the OEM code page, drive and share roots, long paths,
-// file identity, and the system's refusals as failure codes.
+// file identity, and the system's refusals as failure codes, through the table of Win32
+// errors and the errno values that stand for them.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cerrno>
 #include <string>
 
 #include "io/platform.h"
+#include "io/platform_impl.h"
 #include "io/platform_win32.h"
 #include "io/run_error.h"
 #include "io/text_file.h"
@@ -183,6 +187,60 @@ TEST_F(Win32PlatformTest, ReplaceTakesTheOldFilesPlace) {
   EXPECT_EQ(platform_replace(dir.path("DUPES.NEW"), dir.path("dupes.idx")), 0);
   EXPECT_EQ(dir.read("DUPES.IDX"), "new");
   EXPECT_EQ(platform_replace(dir.path("GONE.NEW"), dir.path("DUPES.IDX")), kFileNotFound);
+}
+
+// The errors a board meets, each with the codes its POSIX counterpart gives: a missing
+// server or share as a missing path, a write-protected disk as denied access, a drive that
+// is not ready or no unit at all as an unknown error, which for a read or write is an
+// access error and never "Too many files".
+TEST(Win32Errors, GiveTheCodesOfTheirPosixCounterparts) {
+  // Opening to read, to write, to append; reading, writing, closing, renaming.
+  constexpr FileAction kActions[] = {FileAction::open_reading,   FileAction::open_writing,
+                                     FileAction::open_appending, FileAction::read,
+                                     FileAction::write,          FileAction::close,
+                                     FileAction::rename};
+  const struct {
+    const char* what;
+    DWORD error;
+    std::array<int, 7> codes;
+  } rows[] = {
+      {"file not found", ERROR_FILE_NOT_FOUND, {53, 76, 76, 75, 75, 75, 53}},
+      {"path not found", ERROR_PATH_NOT_FOUND, {53, 76, 76, 75, 75, 75, 53}},
+      {"no such drive", ERROR_INVALID_DRIVE, {53, 76, 76, 75, 75, 75, 53}},
+      {"bad network path", ERROR_BAD_NETPATH, {53, 76, 76, 75, 75, 75, 53}},
+      {"bad network name", ERROR_BAD_NET_NAME, {53, 76, 76, 75, 75, 75, 53}},
+      {"access denied", ERROR_ACCESS_DENIED, {75, 75, 75, 75, 75, 75, 75}},
+      {"write protect", ERROR_WRITE_PROTECT, {75, 75, 75, 75, 75, 75, 75}},
+      {"sharing violation", ERROR_SHARING_VIOLATION, {70, 70, 70, 70, 70, 75, 70}},
+      {"lock violation", ERROR_LOCK_VIOLATION, {70, 70, 70, 70, 70, 75, 70}},
+      {"disk full", ERROR_DISK_FULL, {53, 67, 67, 75, 61, 61, 61}},
+      {"disk full, by handle", ERROR_HANDLE_DISK_FULL, {53, 67, 67, 75, 61, 61, 61}},
+      {"folder full", ERROR_CANNOT_MAKE, {53, 67, 67, 75, 61, 61, 61}},
+      {"too many open files", ERROR_TOO_MANY_OPEN_FILES, {53, 67, 67, 75, 75, 75, 75}},
+      {"invalid name", ERROR_INVALID_NAME, {64, 64, 64, 75, 75, 75, 75}},
+      {"name too long", ERROR_FILENAME_EXCED_RANGE, {64, 64, 64, 75, 75, 75, 64}},
+      {"out of memory", ERROR_NOT_ENOUGH_MEMORY, {7, 7, 7, 7, 7, 75, 75}},
+      {"not ready", ERROR_NOT_READY, {53, 67, 75, 75, 75, 75, 75}},
+      {"bad unit", ERROR_BAD_UNIT, {53, 67, 75, 75, 75, 75, 75}},
+      {"network name gone", ERROR_NETNAME_DELETED, {53, 67, 75, 75, 75, 75, 75}},
+      {"an error of no meaning here", 0x2000abcd, {53, 67, 75, 75, 75, 75, 75}},
+  };
+  for (const auto& row : rows) {
+    for (std::size_t i = 0; i < std::size(kActions); ++i) {
+      EXPECT_EQ(platform_detail::failure_code(kActions[i], static_cast<int>(row.error)),
+                row.codes[i])
+          << row.what << ", action " << static_cast<int>(kActions[i]);
+    }
+  }
+}
+
+// An injected errno value is reported as a Win32 error, which the table turns back into that
+// value: so every errno value the failure codes tell apart has a Win32 error of its own.
+TEST(Win32Errors, EveryErrnoValueOfTheCodesHasItsWin32Error) {
+  for (const int err : {ENOENT, ENOTDIR, EACCES, EPERM, EROFS, EISDIR, EAGAIN, ETXTBSY, EBUSY,
+                        ENAMETOOLONG, EINVAL, ENOMEM, ENOSPC, EMFILE, ENFILE, EFBIG, EINTR}) {
+    EXPECT_EQ(platform_detail::errno_of(platform_detail::system_error_of(err)), err) << err;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -17,6 +18,7 @@
 
 #include "io/run_error.h"
 #include "io/text_file.h"
+#include "own_device.h"
 #include "platform_skip.h"
 #include "test_util.h"
 
@@ -61,6 +63,12 @@ struct ReplaceTest : ::testing::Test {
     const FileHandle h = free_handle(files);
     open_replacing(files, dir.path(name), h);
     return h;
+  }
+  // Writes one line to `name` as to a file written anew, and commits it.
+  void write_through(const std::string& name) {
+    const FileHandle h = open(name);
+    write_line(files, h, "gone");
+    commit_file(files, h);
   }
 };
 
@@ -116,32 +124,48 @@ TEST_F(ReplaceTest, UncommittedFileLeavesTheOldOneAsItWas) {
   }
 }
 
-TEST_F(ReplaceTest, WhatIsNoPlainFileIsWrittenInPlace) {
-  dir.write("target", "old\r\n");
-#ifdef _WIN32
-  // Symbolic links need a privilege on Windows (and wine makes none); the device is NUL.
-  const std::vector<std::string> names = {"target"};
-  const char* const device = "NUL";
-#else
-  // A symbolic link stays a link, and the file it points to gets the text.
-  fs::create_symlink(dir.path("target"), dir.path("link"));
-  FileHandle link = open("link");
-  write_line(files, link, "new");
-  commit_file(files, link);
-  EXPECT_TRUE(fs::is_symlink(dir.path("link")));
-  EXPECT_EQ(dir.read("target"), "new\r\n");
-  const std::vector<std::string> names = {"link", "target"};
-  const char* const device = "/dev/null";
-#endif
-  // A device takes the text, and nothing is made beside it.
-  const FileHandle h = free_handle(files);
-  open_replacing(files, device, h);
-  write_line(files, h, "gone");
-  commit_file(files, h);
+// Symbolic links need a privilege on Windows (and wine makes none), and Windows has no FIFO
+// in the file system: its named pipes live under \\.\pipe\, apart from a board's files.
 #ifndef _WIN32
-  EXPECT_TRUE(fs::is_character_file(device));
+TEST_F(ReplaceTest, WhatIsNoPlainFileIsWrittenInPlace) {
+  // A symbolic link stays a link, and the file it points to gets the text.
+  dir.write("target", "old\r\n");
+  fs::create_symlink(dir.path("target"), dir.path("link"));
+  write_through("link");
+  EXPECT_TRUE(fs::is_symlink(dir.path("link")));
+  EXPECT_EQ(dir.read("target"), "gone\r\n");
+  // A FIFO stays a FIFO, and its reader gets the text.
+  ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
+  const int reader = ::open(dir.path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  write_through("fifo");
+  char got[16] = {};
+  const ssize_t n = ::read(reader, got, sizeof got);
+  ::close(reader);
+  EXPECT_EQ(std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0), "gone\r\n");
+  EXPECT_TRUE(fs::is_fifo(dir.path("fifo")));
+  EXPECT_EQ(names_in(dir.root), (std::vector<std::string>{"fifo", "link", "target"}));
+}
 #endif
-  EXPECT_EQ(names_in(dir.root), names);
+
+TEST_F(ReplaceTest, DeviceIsWrittenInPlace) {
+#ifdef _WIN32
+  // NUL is the null device in every folder, the scratch folder's too.
+  const std::string device = "NUL";
+  const std::vector<std::string> names;
+#else
+  const std::string device = "null";
+  const std::vector<std::string> names = {device};
+  if (const std::string why = testing::make_device_node(dir.path(device), "/dev/null");
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+#endif
+  write_through(device);
+#ifndef _WIN32
+  EXPECT_TRUE(fs::is_character_file(dir.path(device)));
+#endif
+  EXPECT_EQ(names_in(dir.root), names) << "nothing is made beside it";
 }
 
 TEST_F(ReplaceTest, FailuresAreThoseOfTheFileItself) {

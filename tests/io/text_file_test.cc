@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "io/run_error.h"
-#include "platform_skip.h"
+#include "own_device.h"
 #include "test_util.h"
 
 namespace tarnwick {
@@ -308,14 +308,15 @@ TEST_F(TextFileTest, ReadOnlyFileAppended) {
 #endif
 
 TEST_F(TextFileTest, DiskFullClosesTheFile) {
-  SKIP_ON_WINDOWS("Windows has no device that is always full, as /dev/full is");
-  const FileHandle h = free_handle(files);
-  open_file(files, "/dev/full", h, OpenMode::writing);
+  if (const std::string why = testing::make_full_device(dir.path("full")); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const FileHandle h = open("full", OpenMode::writing);
   write_line(files, h, "text");
   EXPECT_EQ(error_of([&] { close_file(files, h); }), kDiskFull);
   EXPECT_FALSE(is_open(files, h));
 
-  open_file(files, "/dev/full", h, OpenMode::appending);
+  open_file(files, dir.path("full"), h, OpenMode::appending);
   const std::string block(kFileBufferSize, 'x');
   EXPECT_EQ(error_of([&] {
               write_text(files, h, block);
