@@ -10,6 +10,7 @@
 #include <psapi.h>  // after windows.h, whose types it uses
 
 #include "win32/command_line.h"
+#include "win32/start_process.h"
 #else
 #include <fcntl.h>
 #include <spawn.h>
@@ -20,7 +21,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -168,22 +168,12 @@ Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& a
     start.hStdOutput = to;
     start.hStdError = to_err;
     PROCESS_INFORMATION process{};
-    // Under load wine now and then fails to create the process at all; only that is tried
-    // again, a bounded number of times, never a run that started. A process that did not
-    // start wrote nothing, so the output files serve the next try as they are.
-    constexpr int kTries = 3;
-    for (int tries = 1; started == nullptr && tries <= kTries; ++tries) {
-      // No console of its own: output to a file is the stream, as on Linux.
-      if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                         nullptr, widened(dir).c_str(), &start, &process)) {
-        CloseHandle(process.hThread);
-        started = process.hProcess;
-      } else {
-        const DWORD error = GetLastError();
-        std::fprintf(stderr, "note: %s did not start (Windows error %lu)%s\n", TARNWICK_BINARY,
-                     error, tries < kTries ? "; starting it again" : "");
-        if (tries < kTries) Sleep(250 * tries);
-      }
+    // No console of its own: output to a file is the stream, as on Linux.
+    // A try that failed wrote nothing, so the same handles serve the next.
+    if (start_process(program.c_str(), command, TRUE, CREATE_NO_WINDOW, widened(dir).c_str(),
+                      &start, &process, noted_on_stderr(TARNWICK_BINARY))) {
+      CloseHandle(process.hThread);
+      started = process.hProcess;
     }
   }
   for (const HANDLE h : {in, to, to_err})

@@ -5,6 +5,7 @@
 //
 // In FOLDER it notes the console's input mode before and after the program (mode_before,
 // mode_after, in hex) and then the program's exit status (status), and waits to be ended.
+// A try to start the program that failed is noted too (start_error, the Windows error).
 // The program's standard error goes to FOLDER\stderr.
 //
 // The screen tests start it in a pseudo console. A process started straight into a pseudo
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "win32/command_line.h"
+#include "win32/start_process.h"
 
 namespace {
 
@@ -70,8 +72,10 @@ int wmain(int argc, wchar_t** argv) {
   GetConsoleMode(in, &mode);
   note(argv[1], L"mode_before", mode, true);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(argv[2], command.data(), nullptr, nullptr, TRUE, 0, nullptr, argv[1], &start,
-                      &process)) {
+  // A start that wine failed is tried again; the test tells of it from "start_error".
+  if (!tarnwick::testing::start_process(
+          argv[2], command, TRUE, 0, argv[1], &start, &process,
+          [&](DWORD error, bool) { note(argv[1], L"start_error", error, false); })) {
     return 122;
   }
   WaitForSingleObject(process.hProcess, INFINITE);
