@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kProgram = "tarnwick: ";
 
 void tell(Diagnostics& diagnostics, std::string line) {
-  line += '\n';
+  line += kErrorLineEnd;
   if (diagnostics.hold || diagnostics.fd < 0) {
     diagnostics.held.push_back(std::move(line));
     return;
@@ -109,9 +109,8 @@ std::string reason_of(const RunError& failure) {
 // Why a listing that is missing is not there: the folder on its way that does not exist,
 // or else the place where it was looked for.
 std::string absence_text(const ListingPlace& listing) {
-  if (!listing.missing_folder.empty()) {
-    return "\"" + listing.listing + "\" does not exist: there is no folder " +
-           shown_path(listing.missing_folder);
+  if (listing.missing.kind != MissingKind::none) {
+    return "\"" + listing.listing + "\" does not exist: " + missing_place_text(listing.missing);
   }
   return named_file(listing.listing, listing.path) + " does not exist";
 }
@@ -142,7 +141,7 @@ WarningSink warning_sink(Diagnostics& diagnostics) {
 
 void release_held(Diagnostics& diagnostics) {
   if (diagnostics.fd < 0 || diagnostics.held.empty()) return;
-  std::string text = "\n";
+  std::string text(kErrorLineEnd);
   for (const std::string& line : diagnostics.held)
     text += line;
   diagnostics.held.clear();
@@ -152,7 +151,8 @@ void release_held(Diagnostics& diagnostics) {
 std::string named_file(std::string_view name, std::string_view path) {
   std::string text = "\"" + std::string(name) + "\"";
   const std::string shown = shown_path(path);
-  if (!shown.empty() && shown != name) text += " (" + shown + ")";
+  // The same path in the other separator, or on Windows in another case, says no more.
+  if (!shown.empty() && !same_path_name(shown, name)) text += " (" + shown + ")";
   return text;
 }
 

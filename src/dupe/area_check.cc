@@ -32,7 +32,7 @@ ListingPlace listing_place(const OpenFiles& files, std::string_view prefix) {
   place.prefix = prefix;
   place.listing = listing_path(prefix);
   place.path = disk_path(files, place.listing);
-  place.missing_folder = missing_folder(files, place.listing);
+  place.missing = missing_place(files, place.listing);
   place.separator = lacking_separator(files, prefix);
   return place;
 }

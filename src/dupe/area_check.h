@@ -15,12 +15,12 @@ std::string disk_path(const OpenFiles& files, std::string_view name);
 
 /// Where an area's listing is on disk, and for a missing one, why it is not there.
 struct ListingPlace {
-  std::string prefix;          ///< the area's directory prefix, as configured
-  std::string listing;         ///< the listing's name: the prefix, then "Files.bbs"
-  std::string path;            ///< the listing on disk, as far as its folders are found
-  std::string missing_folder;  ///< the first folder on its way that does not exist, on disk
-  char separator = 0;  ///< for a prefix that names a folder but ends in no separator, the one
-                       ///< it lacks: '/' when it holds slashes only, else '\\'; 0 otherwise
+  std::string prefix;    ///< the area's directory prefix, as configured
+  std::string listing;   ///< the listing's name: the prefix, then "Files.bbs"
+  std::string path;      ///< the listing on disk, as far as its folders are found
+  MissingPlace missing;  ///< the first thing on its way that does not exist
+  char separator = 0;    ///< for a prefix that names a folder but ends in no separator, the one
+                         ///< it lacks: '/' when it holds slashes only, else '\\'; 0 otherwise
 };
 
 /// The place of the listing of `prefix`. Raises nothing.

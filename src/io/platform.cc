@@ -108,6 +108,15 @@ int failure_code(FileAction action, int system_error) {
   return io_error_code(err);
 }
 
+bool same_path_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (is_separator(a[i]) && is_separator(b[i])) continue;
+    if (kCaseBlindNames ? fold(a[i]) != fold(b[i]) : a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 bool same_folded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -126,17 +135,6 @@ constexpr std::size_t kMaxComponent = 255;
 constexpr std::size_t kMaxPath = 4095;
 constexpr char kEndOfFileMark = 26;
 constexpr std::size_t kAppendWindow = 128;
-
-// Path text compared as the system compares names: either separator the same, and on a
-// system blind to case, a to z in any case.
-bool same_path_text(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (is_separator(a[i]) && is_separator(b[i])) continue;
-    if (kCaseBlindNames ? fold(a[i]) != fold(b[i]) : a[i] != b[i]) return false;
-  }
-  return true;
-}
 
 // The injections of `plan` for `path`: those whose path part ends its path on disk, at a
 // separator.
@@ -250,6 +248,8 @@ int place_for_append(Handle handle, const HandleInfo& info, PlatformFile& file) 
 int check_file_name(std::string_view name) {
   if (name.empty()) return kBadFileNameOrNumber;
   if (name.size() > kMaxPath) return kBadFileName;
+  // A verbatim prefix is no part of the name; what follows it is checked as any name is.
+  name.remove_prefix(name_root(name).verbatim);
   std::size_t part = 0;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
@@ -271,7 +271,7 @@ int check_file_name(std::string_view name) {
 
 int resolve_path(std::string_view name, std::string& path) {
   // The root is kept as written, its separators made the system's own.
-  const std::size_t root = root_length(name);
+  const std::size_t root = name_root(name).length;
   path.assign(name.substr(0, root));
   std::replace_if(path.begin(), path.end(), is_separator, kPathSeparator);
   std::size_t i = root;
@@ -327,6 +327,22 @@ bool platform_file_exists(std::string_view name) {
   const bool file = handle_info(handle, info, error) && info.kind != HandleKind::folder;
   close_quietly(handle);
   return file;
+}
+
+MissingPlace platform_missing_place(std::string_view name) {
+  const NameRoot root = name_root(name);
+  if (root.kind != MissingKind::none && !entry_exists(root.probe)) return {root.kind, root.shown};
+  // The walk starts after the root: neither a drive nor a share is a folder of its own.
+  for (std::size_t at = root.length; at < name.size(); ++at) {
+    if (!is_separator(name[at])) continue;
+    const std::string_view folder = name.substr(0, at + 1);
+    if (platform_folder_exists(folder)) continue;
+    std::string path;
+    resolve_path(folder, path);
+    if (path.size() > 1 && is_separator(path.back())) path.pop_back();
+    return {MissingKind::folder, path};
+  }
+  return {};
 }
 
 int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
@@ -470,8 +486,8 @@ long write_standard(int fd, const char* data, std::size_t n) {
   for (;;) {
     std::size_t put = 0;
     int error = 0;
-    const bool written =
-        write_handle(standard_stream(fd), data, std::min(n, kMostAtOnce), put, error);
+    const bool written = write_handle(standard_stream(fd), data, std::min(n, kMostAtOnce), put,
+                                      error, WriteWait::cut);
     if (put > 0) return static_cast<long>(put);
     if (written || errno_of(error) != EINTR) return -1;
     // A reader that holds up output is not waited for once an interrupt has come.

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/platform.h"
+
 namespace tarnwick {
 
 /// The system's words for the error number `system_error` (strerror on POSIX, the message
@@ -14,6 +16,10 @@ std::string system_reason(int system_error);
 /// The error number with which the system says that a folder on a path does not exist.
 int missing_folder_error();
 
+/// How a line of standard error ends: CR LF on Windows, whose consoles, editors and batch
+/// tools take text so; a line feed elsewhere.
+extern const std::string_view kErrorLineEnd;
+
 /// True when descriptors `a` and `b` are both terminals, and the same terminal.
 bool same_terminal(int a, int b);
 
@@ -21,8 +27,16 @@ bool same_terminal(int a, int b);
 /// reads as taken from the current directory.
 std::string shown_path(std::string_view path);
 
-/// Writes all of `text` to `fd`, retrying short writes; false when the descriptor refuses
-/// it, or holds it up once an interrupt has come.
+/// True when a and b name the same path as the system reads names: either separator the
+/// same, and on Windows a to z in any case.
+bool same_path_name(std::string_view a, std::string_view b);
+
+/// What a diagnostic says of a missing place: "there is no folder ./GONE", "there is no
+/// drive Q:", "the network share \\SERVER\BBS cannot be reached"; empty for none.
+std::string missing_place_text(const MissingPlace& missing);
+
+/// Writes all of `text` to `fd`, retrying short writes (to a console, as its characters);
+/// false when the descriptor refuses it, or holds it up once an interrupt has come.
 bool write_all(int fd, std::string_view text);
 
 }  // namespace tarnwick

@@ -214,7 +214,8 @@ std::string checked_path(const OpenFiles& files, std::string_view name, FileHand
   if (handle < 1 || handle > kMaxHandle) throw_run_error(kBadFileNameOrNumber);
   if (is_open(files, handle)) throw_run_error(kFileAlreadyOpen);
   std::string path;
-  const int resolved = resolve_path(map_drive(files.drives, name), path);
+  const std::string mapped = map_drive(files.drives, name);
+  const int resolved = resolve_path(mapped, path);
   if (mode != OpenMode::reading && resolved == 0) {
     FileIdentity id;
     if (platform_identity(path, id)) {
@@ -228,7 +229,13 @@ std::string checked_path(const OpenFiles& files, std::string_view name, FileHand
     }
   }
   if (resolved != 0) {
-    throw_file_error(resolved, action, role, name, path, system_reason(missing_folder_error()));
+    // A drive or a share that cannot be reached is named as such; a folder in its own
+    // words by the system.
+    const MissingPlace missing = platform_missing_place(mapped);
+    throw_file_error(resolved, action, role, name, path,
+                     missing.kind == MissingKind::folder || missing.kind == MissingKind::none
+                         ? system_reason(missing_folder_error())
+                         : missing_place_text(missing));
   }
   return path;
 }
@@ -268,18 +275,8 @@ std::string map_drive(const DriveMap& drives, std::string_view name) {
   return mapped += rest;
 }
 
-std::string missing_folder(const OpenFiles& files, std::string_view name) {
-  const std::string mapped = map_drive(files.drives, name);
-  for (std::size_t at = 0; at < mapped.size(); ++at) {
-    if (mapped[at] != '\\' && mapped[at] != '/') continue;
-    const std::string_view folder = std::string_view(mapped).substr(0, at + 1);
-    if (at == 0 || mapped[at - 1] == ':' || platform_folder_exists(folder)) continue;
-    std::string path;
-    resolve_path(folder, path);
-    if (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-    return path;
-  }
-  return {};
+MissingPlace missing_place(const OpenFiles& files, std::string_view name) {
+  return platform_missing_place(map_drive(files.drives, name));
 }
 
 bool folder_exists(const OpenFiles& files, std::string_view name) {
