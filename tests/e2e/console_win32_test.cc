@@ -162,6 +162,27 @@ TEST(WindowsConsole, CtrlCAtTheKeyPromptEndsWith130AndRestoresTheMode) {
   EXPECT_EQ(console.noted("mode_after"), console.noted("mode_before"));
 }
 
+// Standard error on the console waits below the screen's last frame and goes to it as
+// characters, so the console shows a board's name in the OEM code page as its letters even
+// when its own output code page is another one (here 1252, where byte 0x81, u with
+// diaeresis in the OEM pages 437 and 850, is no letter at all).
+TEST(WindowsConsole, StandardErrorOnTheConsoleShowsItsCharacters) {
+  if (GetOEMCP() != 437 && GetOEMCP() != 850) {
+    GTEST_SKIP() << "the OEM code page here is " << GetOEMCP() << ", not 437 or 850";
+  }
+  ScratchDir dir;
+  dir.write("TARNWICK.CFG", testing::crlf({"FILE_AREA a\\", "UPLOAD_AREA up\\",
+                                           "FILE_INDEX nope\\M\x81LLER.IDX", "DUP_LOG act.log"}));
+  dir.write("a/Files.bbs", testing::crlf({"FOO.ZIP  a game"}));
+  dir.write("up/Files.bbs", testing::crlf({"NEW.ZIP  a new one"}));
+  PseudoConsole console(25, 80);
+  ASSERT_TRUE(console.start(dir.root, {"-M"}, {"--stderr-here", "--output-cp=1252"}));
+  EXPECT_EQ(console.wait(20000), kExitFailed);
+  EXPECT_TRUE(eventually([&] {
+    return shows(console, "tarnwick: cannot open the index \"NOPE\\M\u00fcLLER.IDX\"");
+  })) << "the diagnostic is not on the console in its characters";
+}
+
 // A board log of many lines that each name a duplicate: the run is long (it would write
 // some 40 GB, every excerpt for each of 20,000 reports), and its activity log act.log
 // grows line by line.
