@@ -119,7 +119,8 @@ TEST_F(CheckTest, MissingUploadListing) {
     std::remove(dir.path("TARNWICK.LOG").c_str());
     Lines lines;
     if (mode == "-M") {
-      lines = {"Building Index - Used GAMES\\Files.bbs", "*Can't find UTILS\\Files.bbs Continuing.."};
+      lines = {"Building Index - Used GAMES\\Files.bbs",
+               "*Can't find UTILS\\Files.bbs Continuing.."};
     }
     lines.push_back("*Upload UPLOAD\\Files.bbs not found - Tarnwick terminated");
     expect_run(run(mode), 1, lines);

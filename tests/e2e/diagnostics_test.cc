@@ -388,22 +388,10 @@ void PrintTo(const Row& row, std::ostream* os) {
 }
 
 #ifdef _WIN32
-// What Windows shows where POSIX systems show the path found on disk and their own reason:
-// the path as written, with the system's separators, and the system's words for the error,
-// which differ between Windows and wine and so are asked of the system, in the OEM code
-// page of the rest of the line.
-std::string system_words(DWORD error) {
-  wchar_t text[512];
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           error, 0, text, 512, nullptr);
-  while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L'.'))
-    --n;
-  char oem[1024];
-  const int size = WideCharToMultiByte(CP_OEMCP, 0, text, static_cast<int>(n), oem, sizeof oem,
-                                       nullptr, nullptr);
-  return std::string(oem, static_cast<std::size_t>(size));
-}
+using testing::system_words;
 
+// What Windows shows where POSIX systems show the path found on disk and their own reason:
+// the path as written, with the system's separators, and the system's words for the error.
 std::optional<std::string> windows_err(std::string_view row) {
   const std::pair<std::string_view, std::string> rows[] = {
       {"ActivityLogFolderMissing",

@@ -92,18 +92,7 @@ std::string configured(const std::string& path) {
   return name;
 }
 
-// The system's words for `error`, in the OEM code page of the rest of the line.
-std::string system_words(DWORD error) {
-  wchar_t text[512];
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           error, 0, text, 512, nullptr);
-  while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L'.'))
-    --n;
-  char oem[1024];
-  const int size = WideCharToMultiByte(CP_OEMCP, 0, text, static_cast<int>(n), oem, sizeof oem,
-                                       nullptr, nullptr);
-  return std::string(oem, static_cast<std::size_t>(size));
-}
+using testing::system_words;
 
 // No network name is reachable under wine; on Windows, no server has this name.
 constexpr const char* kNoServer = "\\\\TARNWICK-NO-SERVER\\BBS";

@@ -383,6 +383,23 @@ struct Win32Interrupts : ::testing::Test {
     file.handle = reinterpret_cast<std::intptr_t>(h);
     return file;
   }
+  // A reader of the pipe into `received` that plays Ctrl+C once it has had 64 KiB, while
+  // the write it reads from is still under way, stops reading for `pause_ms`, and then
+  // reads to the end.
+  std::thread reader(std::string& received, DWORD pause_ms) const {
+    const HANDLE r = read_end;
+    return std::thread([&received, r, pause_ms] {
+      char buffer[4096];
+      DWORD n = 0;
+      while (received.size() < 64 * 1024 && ReadFile(r, buffer, sizeof buffer, &n, nullptr) &&
+             n > 0)
+        received.append(buffer, n);
+      on_console_control(CTRL_C_EVENT);
+      Sleep(pause_ms);
+      while (ReadFile(r, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        received.append(buffer, n);
+    });
+  }
 };
 
 // A read that would wait on a pipe ends by the interrupt, whether it came while the read
@@ -435,21 +452,12 @@ std::string many_lines() {
 TEST_F(Win32Interrupts, FileWriteToAPipeIsNotCutAndWritesNoByteTwice) {
   const std::string data = many_lines();
   std::string received;
-  const HANDLE r = read_end;
-  std::thread reader([&received, r] {
-    char buffer[4096];
-    DWORD n = 0;
-    while (received.size() < 64 * 1024 && ReadFile(r, buffer, sizeof buffer, &n, nullptr) && n > 0)
-      received.append(buffer, n);
-    on_console_control(CTRL_C_EVENT);  // the write is waiting: the reader has not had all
-    while (ReadFile(r, buffer, sizeof buffer, &n, nullptr) && n > 0)
-      received.append(buffer, n);
-  });
+  std::thread reading = reader(received, 0);
   PlatformFile file = file_of(write_end);
   EXPECT_EQ(platform_write(file, data.data(), data.size()), 0);
   CloseHandle(write_end);
   write_end = nullptr;
-  reader.join();
+  reading.join();
   EXPECT_EQ(pending_interrupt(), 2);
   EXPECT_EQ(received.size(), data.size());
   EXPECT_TRUE(received == data) << "bytes written twice or lost";
@@ -462,17 +470,7 @@ TEST_F(Win32Interrupts, FileWriteToAPipeIsNotCutAndWritesNoByteTwice) {
 TEST_F(Win32Interrupts, StandardOutputWriteIsCutAndClaimsNoMoreThanWentOut) {
   const std::string data = many_lines();
   std::string received;
-  const HANDLE r = read_end;
-  std::thread reader([&received, r] {
-    char buffer[4096];
-    DWORD n = 0;
-    while (received.size() < 64 * 1024 && ReadFile(r, buffer, sizeof buffer, &n, nullptr) && n > 0)
-      received.append(buffer, n);
-    on_console_control(CTRL_C_EVENT);
-    Sleep(5000);  // a reader that has stopped
-    while (ReadFile(r, buffer, sizeof buffer, &n, nullptr) && n > 0)
-      received.append(buffer, n);
-  });
+  std::thread reading = reader(received, 5000);  // a reader that has stopped
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   SetStdHandle(STD_OUTPUT_HANDLE, write_end);
   const auto start = GetTickCount64();
@@ -481,7 +479,7 @@ TEST_F(Win32Interrupts, StandardOutputWriteIsCutAndClaimsNoMoreThanWentOut) {
   SetStdHandle(STD_OUTPUT_HANDLE, out);
   CloseHandle(write_end);
   write_end = nullptr;
-  reader.join();
+  reading.join();
   EXPECT_LT(waited, 4000u) << "the write waited for its reader";
   EXPECT_GE(put, 0);
   EXPECT_LT(static_cast<std::size_t>(put), data.size());
