@@ -174,11 +174,16 @@ TEST(Concurrent, WaitEndsAfterItsBoundAsAFailureToOpenTheLog) {
   EXPECT_EQ(status, kExitFailed);
   const std::string& out = run.display.stream.pending;
   EXPECT_TRUE(out.ends_with("\r\n" + testing::report("Permission denied", 2) + "\r\n")) << out;
-  EXPECT_EQ(run.diagnostics.held,
-            std::vector<std::string>{
-                "tarnwick: cannot open the activity log \"ACT.LOG\" (./act.log) for appending: "
-                "another run holds the activity log (waited 300 milliseconds) "
-                "[70 Permission denied]\n"});
+#ifdef _WIN32
+  const std::string shown = ".\\ACT.LOG";  // Windows matches the name as written
+#else
+  const std::string shown = "./act.log";
+#endif
+  EXPECT_EQ(
+      run.diagnostics.held,
+      std::vector<std::string>{"tarnwick: cannot open the activity log \"ACT.LOG\" (" + shown +
+                               ") for appending: another run holds the activity log "
+                               "(waited 300 milliseconds) [70 Permission denied]\n"});
   EXPECT_EQ(testing::snapshot(board), before) << "nothing written";
 }
 

@@ -585,8 +585,9 @@ TEST(RealConditions, ActivityLogCutOffInMidLine) {
   });
 }
 
+// Windows' devices have names of their own, tried in platform_win32_test.cc.
+#ifndef _WIN32
 TEST(RealConditions, DeviceWhereAFileToReadShouldBe) {
-  SKIP_ON_WINDOWS("Windows' devices have names of their own, tried in platform_win32_test.cc");
   // A node of the board's own where one can be made, else a link to the system's. The
   // zero device is only ever read; the null device is written as the index, and then read.
   auto device = [](const std::string& name, const std::string& like) {
@@ -642,6 +643,7 @@ TEST(RealConditions, DeviceWhereAFileToReadShouldBe) {
        "cannot open the index \"NULL\" (./null) for reading" + why},
   });
 }
+#endif
 
 TEST(RealConditions, UnreadableIsNotMissing) {
   {

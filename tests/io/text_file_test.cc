@@ -15,7 +15,6 @@
 
 #include "io/run_error.h"
 #include "own_device.h"
-#include "platform_skip.h"
 #include "test_util.h"
 
 namespace tarnwick {
@@ -143,8 +142,9 @@ TEST_F(TextFileTest, FifoReadAsItComes) {
 }
 #endif
 
+// Windows' devices are tried in platform_win32_test.cc.
+#ifndef _WIN32
 TEST_F(TextFileTest, DeviceRefusedForReading) {
-  SKIP_ON_WINDOWS("Windows' devices are tried in platform_win32_test.cc");
   // A node of the test's own where one can be made, else a link to the system's, which is
   // only ever read here.
   if (!testing::make_device_node(dir.path("zero"), "/dev/zero").empty()) {
@@ -157,6 +157,7 @@ TEST_F(TextFileTest, DeviceRefusedForReading) {
   EXPECT_EQ(refused.reason, "it is a device, not a file");
   EXPECT_FALSE(is_open(files, 1));
 }
+#endif
 
 TEST_F(TextFileTest, AppendingWaitsForTheLockBeforeCutting) {
   dir.write("log", "old\r\n");
