@@ -239,6 +239,25 @@ Ran run_tarnwick_denied(const std::string& dir, const std::vector<std::string>& 
 }
 #else
 
+namespace {
+
+// The program and `arguments`, as posix_spawn and execve take them.
+struct ProgramArguments {
+  std::string program = TARNWICK_BINARY;
+  std::vector<std::string> copies;
+  std::vector<char*> argv;
+  explicit ProgramArguments(const std::vector<std::string>& arguments) : copies(arguments) {
+    argv.push_back(program.data());
+    for (std::string& a : copies)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+  }
+  ProgramArguments(const ProgramArguments&) = delete;
+  ProgramArguments& operator=(const ProgramArguments&) = delete;
+};
+
+}  // namespace
+
 Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& arguments,
                        const std::string& out, const std::string& err) {
   posix_spawn_file_actions_t actions;
@@ -249,15 +268,12 @@ Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& a
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::string program = TARNWICK_BINARY;
-  std::vector<std::string> copies = arguments;
-  std::vector<char*> argv = {program.data()};
-  for (std::string& a : copies)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ProgramArguments run(arguments);
   // Signal dispositions are inherited: one the caller ignores stays ignored in the run.
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  if (posix_spawn(&pid, run.program.c_str(), &actions, nullptr, run.argv.data(), environ) != 0) {
+    pid = -1;
+  }
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
@@ -377,12 +393,7 @@ Ran run_tarnwick_denied(const std::string& dir, const std::vector<std::string>& 
   if (::geteuid() != 0) return run_tarnwick(dir, arguments);
   const std::string out_file = temporary_file("tarnwick-out");
   const std::string err_file = temporary_file("tarnwick-err");
-  std::string program = TARNWICK_BINARY;
-  std::vector<std::string> copies = arguments;
-  std::vector<char*> argv = {program.data()};
-  for (std::string& a : copies)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ProgramArguments run(arguments);
   // Only calls that are safe between fork and exec.
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -398,7 +409,7 @@ Ran run_tarnwick_denied(const std::string& dir, const std::vector<std::string>& 
     }
     become_unprivileged();
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::execve(program.c_str(), argv.data(), environ);
+    ::execve(run.program.c_str(), run.argv.data(), environ);
     ::_exit(127);
   }
   return ran_of(pid, out_file, err_file);

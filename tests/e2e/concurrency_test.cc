@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,38 +124,43 @@ struct LockHolder {
   }
 };
 
-TEST(Concurrent, WaitingRunGoesOnOnceTheLockIsFree) {
+// A run of `tail` on the small board, started while the lock is held, given the time to
+// reach its wait.
+struct WaitingRun {
   ScratchDir board;
-  testing::write_small_board(board);
   ScratchDir outputs;
-  LockHolder holder(board);
-  const testing::Process run = spawn_tarnwick(board.root, {"-C"}, outputs.path("out"));
-  std::this_thread::sleep_for(500ms);
-  EXPECT_FALSE(testing::has_ended(run)) << "it waits";
-  EXPECT_EQ(board.read("act.log"), kEarlier) << "nothing written meanwhile";
-  EXPECT_EQ(outputs.read("out"), "") << "nothing shown meanwhile";
-  holder.release();
-  EXPECT_EQ(wait_for_exit(run, kRunLimit), 0);
-  EXPECT_EQ(sections_of(board), std::vector<std::string>{kCheckSection});
+  std::optional<LockHolder> holder;
+  testing::Process run;
+  explicit WaitingRun(const char* tail) {
+    testing::write_small_board(board);
+    holder.emplace(board);
+    run = spawn_tarnwick(board.root, {tail}, outputs.path("out"));
+    std::this_thread::sleep_for(400ms);
+  }
+};
+
+TEST(Concurrent, WaitingRunGoesOnOnceTheLockIsFree) {
+  WaitingRun waiting("-C");
+  EXPECT_FALSE(testing::has_ended(waiting.run)) << "it waits";
+  EXPECT_EQ(waiting.board.read("act.log"), kEarlier) << "nothing written meanwhile";
+  EXPECT_EQ(waiting.outputs.read("out"), "") << "nothing shown meanwhile";
+  waiting.holder->release();
+  EXPECT_EQ(wait_for_exit(waiting.run, kRunLimit), 0);
+  EXPECT_EQ(sections_of(waiting.board), std::vector<std::string>{kCheckSection});
 }
 
 #ifndef _WIN32
 TEST(Concurrent, WaitingRunEndsPromptlyByAnInterrupt) {
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
-    ScratchDir board;
-    testing::write_small_board(board);
-    ScratchDir outputs;
-    LockHolder holder(board);
-    const testing::Process run = spawn_tarnwick(board.root, {"-M"}, outputs.path("out"));
-    std::this_thread::sleep_for(300ms);
-    ASSERT_FALSE(testing::has_ended(run)) << "it waits";
-    ::kill(run, signal);
+    WaitingRun waiting("-M");
+    ASSERT_FALSE(testing::has_ended(waiting.run)) << "it waits";
+    ::kill(waiting.run, signal);
     // Far less than the 60 seconds it would otherwise wait.
-    EXPECT_EQ(wait_for_exit(run, 5s), 128 + signal);
-    EXPECT_EQ(board.read("act.log"), kEarlier);
-    EXPECT_EQ(board.read("dupes.idx"), testing::crlf({"FOO.ZIP"}));
-    EXPECT_EQ(outputs.read("out"), testing::stream_banner()) << "the banner, as it ends";
+    EXPECT_EQ(wait_for_exit(waiting.run, 5s), 128 + signal);
+    EXPECT_EQ(waiting.board.read("act.log"), kEarlier);
+    EXPECT_EQ(waiting.board.read("dupes.idx"), testing::crlf({"FOO.ZIP"}));
+    EXPECT_EQ(waiting.outputs.read("out"), testing::stream_banner()) << "the banner, as it ends";
   }
 }
 #endif
