@@ -53,9 +53,9 @@ enum class InjectionKind {
   fail_read,    ///< reads deliver the first `after` bytes, then fail with `error`
   fail_write,   ///< writes take `after` bytes in all, then fail with `error`
   fail_close,   ///< closing fails with `error` (the file is closed all the same)
-  fail_sync,    ///< waiting for the written data to reach the disk fails with `error`
   short_reads,  ///< once `after` bytes are read, each read delivers at most the next of
                 ///< `chunks` bytes, in turn
+  fail_sync,    ///< waiting for the written data to reach the disk fails with `error`
 };
 
 /// One injection, played on every file whose path on disk ends with the path part `file`.
