@@ -197,13 +197,14 @@ WarningSink warning_sink(Diagnostics& diagnostics) {
   return [&diagnostics](const std::string& text) { warn(diagnostics, text); };
 }
 
-void release_held(Diagnostics& diagnostics) {
-  if (diagnostics.fd < 0 || diagnostics.held.empty()) return;
+bool release_held(Diagnostics& diagnostics) {
+  if (diagnostics.fd < 0 || diagnostics.held.empty()) return false;
   std::string text = "\n";
   for (const std::string& line : diagnostics.held)
     text += line;
   diagnostics.held.clear();
   write_all(diagnostics.fd, text);
+  return true;
 }
 
 std::string named_file(std::string_view name, std::string_view path) {

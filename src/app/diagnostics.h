@@ -36,8 +36,9 @@ void warn(Diagnostics& diagnostics, std::string_view text);
 WarningSink warning_sink(Diagnostics& diagnostics);
 
 /// Writes the held lines after the screen's last frame: a line end first, so that they
-/// start below the cursor's row and nothing of the screen is written over.
-void release_held(Diagnostics& diagnostics);
+/// start below the cursor's row and nothing of the screen is written over. True when it
+/// wrote any.
+bool release_held(Diagnostics& diagnostics);
 
 /// A file as the configuration names it, in quotes, then in brackets where it lies on disk
 /// (`path`, as the system gave it) when that is known and says more than the name:

@@ -60,6 +60,8 @@ void untrapped_failure(Run& run, const RunError& failure) {
     // Already reporting a failure; the files are closed all the same.
   }
   if (run.keyboard) {
+    // The reason comes before the wait, below the screen, and the prompt after it.
+    if (release_held(run.diagnostics)) continue_below(run.display);
     end_line(run.display);
     put_text(run.display, "Hit any key to return to system");
     flush_display(run.display);
