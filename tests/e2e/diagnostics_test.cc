@@ -568,6 +568,15 @@ std::optional<std::string> windows_err(std::string_view row) {
       {"UploadsOverASmallerCapacity",
        "tarnwick: the upload listing \"UPLOAD\\Files.bbs\" (.\\UPLOAD\\Files.bbs) holds 2 "
        "entries; at most 1\n"},
+      {"IndexOnADriveThatIsNotThere",
+       "tarnwick: cannot open the index \"Q:\\DUPES.IDX\" for writing: there is no drive Q:, and "
+       "no DRIVE_MAP line maps it [76 Path not found]\n"},
+      {"UploadAreaIsAlsoAnArea",
+       "tarnwick: warning: UPLOAD_AREA \"UPLOAD\\\" is also FILE_AREA \"UPLOAD/\" "
+       "(.\\UPLOAD\\Files.bbs): every upload is then reported as a duplicate of itself\n"},
+      {"BoardLogIsTheIndex",
+       "tarnwick: warning: MAX_LOG \"UPLOAD\\..\\DUPES.IDX\" is also FILE_INDEX \"DUPES.IDX\" "
+       "(.\\DUPES.IDX): the excerpts then come from the index, not from the board's own log\n"},
       {"AreaSubfolderMissing",
        "tarnwick: warning: area GAMES\\OLD\\ is left out of the index: its listing "
        "\"GAMES\\OLD\\Files.bbs\" does not exist: there is no folder .\\GAMES\\OLD\n"},

@@ -140,11 +140,14 @@ std::string more_uploads() {
   return crlf(lines);
 }
 
-// Where a diagnostic names a missing folder below /srv (the system's separators).
+// Where a diagnostic names a missing folder below /srv: in the system's separators, and
+// in upper case where the system finds no folder of that name in any case.
 bool names_a_folder_below_srv(const std::string& err) {
   const std::size_t at = err.find("there is no folder ");
   if (at == std::string::npos) return false;
-  const std::string folder = err.substr(at + 19, 4);
+  std::string folder = err.substr(at + 19, 4);
+  for (char& c : folder)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return folder == "/srv" || folder == "\\srv";
 }
 
