@@ -9,7 +9,8 @@ status, the standard output, the activity log and the index file must match byte
 byte, stamps masked. The boards: the sample board, boards of real listings and logs, a
 synthetic board, and small boards of awkward names and board logs (names inside names,
 one-letter names, high bytes, NUL bytes, line-feed-only logs, an end-of-file mark, an
-over-long line, more excerpts than the memory set aside for them).
+over-long line, more excerpts than the memory set aside for them, quoted and dotted long
+names mentioned in other cases).
 """
 
 import argparse
@@ -147,6 +148,28 @@ def cases(scratch):
     write(folder, "BOARD.LOG", crlf(*[b"x " + n + b" y" for n in long_names[::3]],
                                     *[n[:-1] + b" cut short" for n in long_names]))
     out.append(("long names sharing their heads", folder))
+
+    # Long names as present-day listings write them, quoted or with several dots, and
+    # mentioned in the board log in other cases, some beyond the finder's 16-byte heads.
+    folder = os.path.join(scratch, "long-names-any-case")
+    write(folder, "TARNWICK.CFG", config(["AREA1/"]))
+    write(folder, "AREA1/Files.bbs", crlf(
+        b'"My File.zip"  a name with a space', b'"Another Long File Name.tar.gz"  x',
+        b"putty-0.81.zip  an ssh client", b"This.Is.A.Long.Name.v2.tar.gz  x",
+        b"linux-6.1.tar.gz\tkernel sources", b"ZDE16.LBR  editor", b'"unclosed.zip  x',
+        b"MixedCaseLongName-Version2.zip  x", b"caf\xc3\xa9.zip  x", b"X[1.ZIP  x"))
+    write(folder, "UPLOAD/Files.bbs", crlf(
+        b'"my file.zip"  again', b'"ANOTHER LONG FILE NAME.tar.xz"  x', b"putty-0.82.zip  x",
+        b"this.is.another.name.zip  x", b"LINUX-6.1.TAR.XZ  x", b"zde16.lbr  x",
+        b'"Unclosed.zip  x', b"mixedcaselongname-version2.arj  x", b"CAF\xc3\x89.ZIP  x",
+        b"x{1.zip  x", b"ZDE16.ARJ  x"))
+    write(folder, "BOARD.LOG", crlf(
+        b'10:00 Ann uploaded "My File.zip" (12k)', b"10:01 MY FILE and my file",
+        b"10:02 got another long file name.tar.gz today", b"10:03 Uploaded ZDE16.LBR by Carl",
+        b"10:04 moved zde16.lbr and Zde16.Lbr", b"10:05 got linux-6.1.tar.gz\tfrom Dan",
+        b"10:06 MIXEDCASELONGNAME-VERSION2 MixedCaseLongName-Version1", b"x[1 X{1 caf\xc3\xa9",
+        b"\"unclosed.zip was here"))
+    out.append(("long names in any case", folder))
 
     # Awkward index lines, read by -C as they stand.
     folder = os.path.join(scratch, "awkward-index")

@@ -60,6 +60,8 @@ int reference(std::string_view bytes, Settings& s) {
       s.dup_log = value_of(line);
     } else if (line.starts_with("MAX_LOG")) {
       s.max_log = value_of(line);
+    } else if (line.starts_with("IGNORE_NAME")) {
+      s.ignored_names.push_back(value_of(line));  // whole: the scan takes its base name
     }
   }
   return 0;
@@ -94,5 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (got.file_index != expected.file_index) mismatch("FILE_INDEX");
   if (got.dup_log != expected.dup_log) mismatch("DUP_LOG");
   if (got.max_log != expected.max_log) mismatch("MAX_LOG");
+  if (got.ignored_names != expected.ignored_names) mismatch("IGNORE_NAME");
   return 0;
 }

@@ -16,6 +16,7 @@
 //   injection  below 42: kind (injection / 7) on file (injection % 7) of A, B, uploads, index,
 //   board
 //          log, activity log, configuration; else none.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -78,6 +79,28 @@ std::string_view before(std::string_view text, char mark) {
   return text.substr(0, std::min(text.find(mark), text.size()));
 }
 
+// The file name of an entry line: the bytes between a quote at its start and the next
+// one, or else those before its first space.
+std::string_view name_of(std::string_view line) {
+  if (!line.empty() && line[0] == '"') {
+    const std::size_t closing = line.find('"', 1);
+    if (closing != std::string_view::npos) return line.substr(1, closing - 1);
+  }
+  return before(line, ' ');
+}
+
+// What a name is compared by: with two dots or more before its first tab the part before
+// the last of them, less a final .tar in any case when something stands before that;
+// else the part before its first dot.
+std::string base_of(std::string_view name) {
+  const std::string_view named = before(name, '\t');
+  if (std::count(named.begin(), named.end(), '.') < 2) return std::string(before(name, '.'));
+  std::string base(named.substr(0, named.rfind('.')));
+  if (base.size() > 4 && upper(base.substr(base.size() - 4)) == ".TAR")
+    base.resize(base.size() - 4);
+  return base;
+}
+
 // A file's lines as a reader sees them, up to the first over-long one.
 struct Lines {
   std::vector<std::string> lines;
@@ -130,7 +153,7 @@ Expected reference(bool check, const std::optional<std::string> (&board)[5],
       }
       const Lines listing = lines_of(*board[area]);
       for (const std::string& line : listing.lines)
-        if (is_entry(line)) *index += std::string(before(line, ' ')) + "\r\n";
+        if (is_entry(line)) *index += std::string(name_of(line)) + "\r\n";
       if (listing.over_long) {  // the build did not end: the earlier index stays
         trapped(kIllegalFunctionCall);
         return e;
@@ -153,7 +176,7 @@ Expected reference(bool check, const std::optional<std::string> (&board)[5],
       end_section();
       return e;
     }
-    names.emplace_back(before(before(line, ' '), '.'));
+    names.push_back(base_of(name_of(line)));
   }
   if (listing.over_long) {
     if (listing.lines.empty()) {
@@ -173,15 +196,15 @@ Expected reference(bool check, const std::optional<std::string> (&board)[5],
   const Lines index_lines = lines_of(*index);
   const Lines board_log = board[4] ? lines_of(*board[4]) : Lines{};
   for (const std::string& line : index_lines.lines) {
-    const std::string_view key = before(line, '.');
+    const std::string key = base_of(line);
     if (key.empty()) continue;
     for (const std::string& name : names) {
       if (upper(name) != upper(key)) continue;
       e.messages.push_back("Duplicate Upload = " + name);
       for (const std::string& logged : board_log.lines) {
-        const std::size_t at = logged.find(name);
+        const std::size_t at = upper(logged).find(upper(name));
         if (at == std::string::npos) continue;
-        const std::size_t space = logged.find(' ', at);
+        const std::size_t space = logged.find(' ', at + name.size());
         e.messages.push_back(space == std::string::npos ? logged : logged.substr(0, space + 1));
       }
       if (board_log.over_long) {

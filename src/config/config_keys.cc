@@ -97,9 +97,9 @@ constexpr ConfigKey kKeys[] = {
      [](Settings& s, const std::string& value, const LinePlace&) { s.show_where = value == "YES"; },
      [](std::string_view key, std::string_view value) { return neither(key, value, "YES", "NO"); }},
     {"IGNORE_NAME",
-     // Kept as the base name, the only part an upload is compared by.
+     // Kept whole: the scan compares its base name, by the same rule as an upload's.
      [](Settings& s, const std::string& value, const LinePlace&) {
-       s.ignored_names.push_back(value.substr(0, value.find('.')));
+       s.ignored_names.push_back(value);
      },
      nullptr},
     {"MAX_UPLOADS",

@@ -27,7 +27,7 @@ struct Settings {
   std::string max_log;                     ///< path of the board's own log
   DriveMap drive_map;                      ///< DRIVE_MAP: the folder each drive letter stands for
   bool show_where = false;                 ///< SHOW_WHERE YES: each report names its area
-  std::vector<std::string> ignored_names;  ///< IGNORE_NAME: base names never reported
+  std::vector<std::string> ignored_names;  ///< IGNORE_NAME values: their base names go unreported
   int max_uploads = kDefaultMaxUploads;    ///< MAX_UPLOADS: the upload list's capacity
   std::string quarantine;            ///< QUARANTINE: the folder reported uploads go to, with its
                                      ///< separator at the end; empty: none

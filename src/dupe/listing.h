@@ -1,5 +1,5 @@
-// Area listings (Files.bbs): where a listing lies, which of its lines describe files, and
-// the fields the readers cut from such a line.
+// Area listings (Files.bbs): where a listing lies, which of its lines describe files, the
+// fields the readers cut from such a line, and how two file names are compared.
 #pragma once
 
 #include <string>
@@ -17,16 +17,24 @@ std::string listing_path(std::string_view prefix);
 /// feed: headers, separators and the indented continuation lines of a description.
 bool is_entry_line(std::string_view line);
 
-/// The file name of an entry line: the characters before its first space, or the whole
-/// line when it holds none.
+/// The file name of an entry line: the bytes between its opening quote and the next one
+/// when it begins with a quote that is closed; otherwise the bytes before its first space,
+/// or the whole line when it holds none.
 std::string_view first_word(std::string_view line);
 
-/// The base name of an entry line: its file name up to the name's first ".", or the whole
-/// name when it holds none.
-std::string_view base_name(std::string_view line);
+/// The base name of a file name, the part names are compared by: before the last dot when
+/// two or more stand before the name's first tab (then also without a ".tar" that ends
+/// it), else before the first dot, else the whole name.
+std::string_view base_name(std::string_view name);
 
-/// The comparison key of an index line: the characters before its first ".", or the
-/// whole line when it holds none.
-std::string_view index_key(std::string_view line);
+/// `c` with a to z turned into A to Z, every other byte as it is: file names that differ
+/// only so are one name.
+constexpr char fold_case(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+/// True when `a` and `b` are one name: the same length, the same bytes but for the case
+/// of a to z.
+bool same_name(std::string_view a, std::string_view b);
 
 }  // namespace tarnwick

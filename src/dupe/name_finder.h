@@ -1,5 +1,6 @@
 // Finding many names in a line at once: one left-to-right pass over the line's bytes gives
-// the first occurrence of every name it holds, however many names are sought.
+// the first occurrence of every name it holds, however many names are sought. A name is
+// found in any case of a to z, as names are compared (dupe/listing.h).
 #pragma once
 
 #include <cstdint>
@@ -19,13 +20,19 @@ struct NameHit {
 /// they must outlive the finder.
 struct NameFinder {
   std::vector<std::string_view> names;
-  /// Bytes that occur in no name's head share class 0.
+  /// Bytes that occur in no name's head share class 0; a and A, and so on to z and Z,
+  /// share one class.
   std::uint16_t byte_class[256] = {};
   std::uint32_t classes = 1;
-  /// True for the bytes that begin the head of some name, all of which lie between
-  /// `lowest_start` and `lowest_start + start_span`.
+  /// True for the bytes that begin the head of some name. With the bit of 0x20 set, all of
+  /// them lie between `lowest_start` and `lowest_start + start_span`.
   bool starts_head[256] = {};
   std::uint8_t lowest_start = 0, start_span = 0;
+  /// Every head is longer than `probe` bytes, and its byte there, with the bit of 0x20
+  /// set, lies between `probe_lowest` and `probe_lowest + probe_span` (with `probe` 0,
+  /// any byte does).
+  std::uint8_t probe = 0, probe_lowest = 0, probe_span = 0xff;
+  std::size_t shortest = 1;  ///< the length of the shortest name
   /// next[state + class]: the state after a byte, a state being its number times
   /// `classes`; the top bit marks a state where the head of some name ends.
   std::vector<std::uint32_t> next;
@@ -61,5 +68,9 @@ std::size_t name_table_bytes(const std::vector<std::string_view>& names, std::si
 /// Sets `hits` to every name that occurs in `line`, with its first occurrence, in the
 /// order of the finder's names.
 void find_names(NameFinder& finder, std::string_view line, std::vector<NameHit>& hits);
+
+/// The byte (counting from 0) where `name`, not empty, first occurs in `line` in any case
+/// of a to z, or npos: the search of one name alone.
+std::size_t find_name(std::string_view line, std::string_view name);
 
 }  // namespace tarnwick

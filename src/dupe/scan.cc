@@ -18,7 +18,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "dupe/area_check.h"
 #include "dupe/listing.h"
 #include "dupe/name_finder.h"
 #include "io/run_error.h"
@@ -44,28 +43,18 @@ struct BoardLog {
   std::size_t held = 0;             // bytes of excerpts held, over all names
 };
 
-char folded(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Names that differ only in the case of a to z are one file name on a DOS-tradition
 // board; bytes of 128 and above compare as they are.
 struct FoldedHash {
   std::size_t operator()(std::string_view text) const {
     std::uint64_t h = 14695981039346656037u;
     for (const char c : text)
-      h = (h ^ static_cast<unsigned char>(folded(c))) * 1099511628211u;
+      h = (h ^ static_cast<unsigned char>(fold_case(c))) * 1099511628211u;
     return static_cast<std::size_t>(h);
   }
 };
 struct FoldedEqual {
-  bool operator()(std::string_view a, std::string_view b) const {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (folded(a[i]) != folded(b[i])) return false;
-    }
-    return true;
-  }
+  bool operator()(std::string_view a, std::string_view b) const { return same_name(a, b); }
 };
 
 using KeyMap =
@@ -89,9 +78,9 @@ WhereMap read_where(OpenFiles& files, std::span<const std::string> file_areas,
     const std::string path = listing_path(file_areas[area]);
     if (!file_exists(files, path)) continue;
     const FileHandle listing = free_handle(files);
-    open_file(files, path, listing, OpenMode::reading);
+    open_file(files, path, listing, OpenMode::reading, FileRole::area_listing);
     for_each_line(files, listing, [&](const std::string& line) {
-      if (!is_entry_line(line) || !by_key.contains(base_name(line))) return;
+      if (!is_entry_line(line) || !by_key.contains(base_name(first_word(line)))) return;
       where[std::string(first_word(line))].areas.push_back(static_cast<std::uint32_t>(area));
     });
     close_file(files, listing);
@@ -123,7 +112,7 @@ void gather(OpenFiles& files, BoardLog& board, std::vector<NameExcerpts>& names)
       for (const NameHit& hit : hits) {
         NameExcerpts& n = names[hit.name];
         if (n.overflowed) continue;
-        const std::string_view excerpt = excerpt_of(line, hit.at);
+        const std::string_view excerpt = excerpt_of(line, hit.at + n.name.size());
         const std::size_t cost = excerpt.size() + sizeof(std::uint32_t);
         if (board.held + cost > kExcerptMemory) {
           n.overflowed = true;
@@ -149,8 +138,8 @@ void report_excerpts(OpenFiles& files, ActivityLog& log, BoardLog& board,
   if (n.overflowed) {
     rewind(files, board.handle);
     for_each_line(files, board.handle, [&](const std::string& line) {
-      const std::size_t at = line.find(n.name);
-      if (at != std::string::npos) log_line(files, log, {excerpt_of(line, at)});
+      const std::size_t at = find_name(line, n.name);
+      if (at != std::string::npos) log_line(files, log, {excerpt_of(line, at + n.name.size())});
     });
     return;
   }
@@ -164,8 +153,8 @@ void report_excerpts(OpenFiles& files, ActivityLog& log, BoardLog& board,
 
 }  // namespace
 
-std::string_view excerpt_of(std::string_view line, std::size_t at) {
-  const std::size_t space = line.find(' ', at);
+std::string_view excerpt_of(std::string_view line, std::size_t from) {
+  const std::size_t space = line.find(' ', from);
   return space == std::string_view::npos ? line : line.substr(0, space + 1);
 }
 
@@ -178,20 +167,21 @@ ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& up
     open_file(files, max_log, board.handle, OpenMode::reading, FileRole::board_log);
   } else {
     log_line(files, log, {"*Can't find ", max_log, " Continuing.."});
+    if (options.board_log_missing) options.board_log_missing();
   }
 
-  if (!file_exists(files, file_index))
-    return {ScanEnd::index_missing, disk_path(files, file_index)};
+  if (!file_exists(files, file_index)) return {ScanEnd::index_missing};
   const FileHandle index = free_handle(files);
   open_file(files, file_index, index, OpenMode::reading, FileRole::index);
 
-  // The distinct spellings of the upload names, each with its own excerpts (the board log
-  // is searched for a name byte for byte), and for every name without regard to case the
+  // The distinct spellings of the upload names, each with its own excerpts (two spellings
+  // of one name find the same lines), and for every name without regard to case the
   // spellings to report, in the upload list's order. An empty name is never a duplicate:
   // no index line gives an empty key a match. An ignored name is left out here, so it is
   // neither reported nor sought in the board log.
-  const std::unordered_set<std::string_view, FoldedHash, FoldedEqual> ignored(
-      options.ignored_names.begin(), options.ignored_names.end());
+  std::unordered_set<std::string_view, FoldedHash, FoldedEqual> ignored;
+  for (const std::string& name : options.ignored_names)
+    ignored.insert(base_name(name));
   std::vector<NameExcerpts> names;
   std::unordered_map<std::string_view, std::size_t> by_spelling;
   KeyMap by_key;
@@ -207,7 +197,7 @@ ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& up
   if (show_where) where = read_where(files, options.file_areas, by_key);
 
   for_each_line(files, index, [&](const std::string& line) {
-    const std::string_view key = index_key(line);
+    const std::string_view key = base_name(line);
     if (key.empty()) return;
     const auto it = by_key.find(key);
     if (it == by_key.end()) return;

@@ -2,6 +2,7 @@
 // upload, followed by the board-log lines that mention it.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,14 +20,14 @@ struct ScanEnd {
     index_missing,  ///< the index file does not exist
   };
   How how = finished;
-  std::string index_path;  ///< index missing: where it was looked for on disk
 };
 
 /// What the settings add to the scan; all of it is off by default.
 struct ScanOptions {
   bool show_where = false;                     ///< each report names where its copy is listed
   std::span<const std::string> file_areas;     ///< the areas' prefixes, in configuration order
-  std::span<const std::string> ignored_names;  ///< base names never reported
+  std::span<const std::string> ignored_names;  ///< names whose base name is never reported
+  std::function<void()> board_log_missing;     ///< told when the board log is not found
 };
 
 /// Walks the index file `file_index` once and reports every upload whose name equals an
@@ -35,9 +36,9 @@ ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& up
                         std::string_view file_index, std::string_view max_log,
                         const ScanOptions& options = {});
 
-/// The excerpt of a board-log line for a name whose first occurrence starts at byte
-/// `at` (counting from 0): the line up to and including the first space from there on,
-/// or the whole line when no space follows.
-std::string_view excerpt_of(std::string_view line, std::size_t at);
+/// The excerpt of a board-log line whose first mention of a name ends at byte `from`
+/// (counting from 0): the line up to and including the first space from there on, or the
+/// whole line when no space follows.
+std::string_view excerpt_of(std::string_view line, std::size_t from);
 
 }  // namespace tarnwick

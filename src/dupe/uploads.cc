@@ -44,7 +44,7 @@ UploadsEnd load_uploads(OpenFiles& files, ActivityLog& log, UploadList& uploads,
     if (is_entry_line(line)) {
       ++uploads.count;
       steps.before_storing();
-      const std::string_view name = base_name(line);
+      const std::string_view name = base_name(first_word(line));
       if (uploads.count > capacity) {
         // The listing stays open: the end of the run closes it with every other file.
         end.how = UploadsEnd::over_capacity;

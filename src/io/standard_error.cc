@@ -1,6 +1,6 @@
-// The diagnostics' services that every system shares: how a path and a missing place are
-// shown, and a write that takes the whole text. The system's words for an error, the line
-// end and the terminal test are in standard_error_posix.cc and standard_error_win32.cc.
+// The diagnostics' services that every system shares: how a path and a share that cannot
+// be reached are shown, and a write that takes the whole text. The system's words for an error, the
+// line end and the terminal test are in standard_error_posix.cc and standard_error_win32.cc.
 #include "io/standard_error.h"
 
 #include "io/platform.h"
@@ -19,21 +19,13 @@ std::string shown_path(std::string_view path) {
   return (backslashes ? ".\\" : "./") + std::string(path);
 }
 
-std::string missing_place_text(const MissingPlace& missing) {
-  switch (missing.kind) {
-    case MissingKind::folder:
-      return "there is no folder " + shown_path(missing.path);
-    case MissingKind::drive:
-      return "there is no drive " + missing.path;
-    case MissingKind::share:
-      return "the network share " + missing.path + " cannot be reached";
-    case MissingKind::none:
-      break;
-  }
-  return {};
+std::string unreachable_share_text(std::string_view share) {
+  return "the network share " + std::string(share) + " cannot be reached";
 }
 
 bool same_path_name(std::string_view a, std::string_view b) {
+  // To a POSIX system a backslash is a byte of a name like any other, and case counts.
+  if (platform_detail::kPathSeparator != '\\') return a == b;
   return platform_detail::same_path_text(a, b);
 }
 

@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "io/platform.h"
-
 namespace tarnwick {
 
 /// The system's words for the error number `system_error` (strerror on POSIX, the message
@@ -27,13 +25,13 @@ bool same_terminal(int a, int b);
 /// reads as taken from the current directory.
 std::string shown_path(std::string_view path);
 
-/// True when a and b name the same path as the system reads names: either separator the
-/// same, and on Windows a to z in any case.
+/// True when a and b are the same path as the system itself reads names: on Windows either
+/// separator the same and a to z in any case; elsewhere the same bytes.
 bool same_path_name(std::string_view a, std::string_view b);
 
-/// What a diagnostic says of a missing place: "there is no folder ./GONE", "there is no
-/// drive Q:", "the network share \\SERVER\BBS cannot be reached"; empty for none.
-std::string missing_place_text(const MissingPlace& missing);
+/// What a diagnostic says of the network share `share` ("\\SERVER\BBS") that cannot be
+/// reached.
+std::string unreachable_share_text(std::string_view share);
 
 /// Writes all of `text` to `fd`, retrying short writes (to a console, as its characters);
 /// false when the descriptor refuses it, or holds it up once an interrupt has come.

@@ -80,12 +80,12 @@ TEST(ReadConfig, ReportSettingLines) {
       {{"SHOW_WHERE\tYES"}, false, {}, 200},
       {{"SHOW_WHERE YES", "SHOW_WHERE NO"}, false, {}, 200},  // the last line wins
       {{"SHOW_WHEREVER YES"}, true, {}, 200},                 // only the start is compared
-      {{"IGNORE_NAME FILES.BBS"}, false, {"FILES"}, 200},
+      {{"IGNORE_NAME FILES.BBS"}, false, {"FILES.BBS"}, 200},
       {{"ignore_name files.tar.gz", "IGNORE_NAME README", "IGNORE_NAME .PROFILE"},
        false,
-       {"FILES", "README", ""},
+       {"FILES.TAR.GZ", "README", ".PROFILE"},
        200},
-      {{"IGNORE_NAME MY FILE.ZIP"}, false, {"MY FILE"}, 200},
+      {{"IGNORE_NAME MY FILE.ZIP"}, false, {"MY FILE.ZIP"}, 200},
       {{"MAX_UPLOADS 500"}, false, {}, 500},
       {{"max_uploads 1"}, false, {}, 1},
       {{"MAX_UPLOADS 10000"}, false, {}, 10000},

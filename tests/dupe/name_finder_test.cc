@@ -7,17 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "io/text.h"
+
 namespace tarnwick {
 namespace {
 
 using Names = std::vector<std::string>;
 
-// Every name's first occurrence, found one name at a time.
+// Every name's first occurrence in any case of a to z, found one name at a time: in the
+// line and the name both upper-cased by the text rules.
 std::vector<std::pair<std::size_t, std::size_t>> one_at_a_time(const Names& names,
                                                                const std::string& line) {
   std::vector<std::pair<std::size_t, std::size_t>> hits;
+  const std::string upper_line = upper_case(line);
   for (std::size_t k = 0; k < names.size(); ++k) {
-    const std::size_t at = line.find(names[k]);
+    const std::size_t at = upper_line.find(upper_case(names[k]));
     if (at != std::string::npos) hits.emplace_back(k, at);
   }
   return hits;
@@ -50,6 +54,13 @@ std::vector<std::size_t> budgets_for(const Names& names, std::size_t head) {
 TEST(NameFinderTest, AgreesWithOneNameAtATime) {
   const std::string long_name(kNameHead + 4, 'Q');
   const std::string long_twin = std::string(kNameHead, 'Q') + "RRRR";
+  // Names in text of letters that begin them, at every offset from a 16-byte block's start
+  // and into the last bytes of the line.
+  std::vector<std::string> in_prose;
+  for (std::size_t at = 0; at < 40; ++at) {
+    in_prose.push_back(std::string(at, 'd') + "Dom00012 doc tEt00034" + std::string(at % 7, 't'));
+    in_prose.push_back("downloaded by " + std::string(at, 'a') + "ab");
+  }
   struct Case {
     const char* what;
     Names names;
@@ -65,7 +76,10 @@ TEST(NameFinderTest, AgreesWithOneNameAtATime) {
       {"one-character names", {"A", "B", "Z"}, {"A", "BA", "xxxxZ", "abz", " "}},
       {"at the start and the end of the line", {"DOOM", "ZIP"}, {"DOOM19S.ZIP", "ZIPDOOM", "DOOM"}},
       {"first occurrence when a name comes twice", {"TET"}, {"TETRIX TET", "xTETxTETx"}},
-      {"case differs", {"foo", "FOO"}, {"Foo fOO foo", "FOO"}},
+      {"case of a to z", {"foo", "FOO", "Zf11"}, {"Foo fOO foo", "FOO", "got zF11.lbr", "ZF1"}},
+      {"bytes 0x20 apart that are not one letter",
+       {"X[1", "caf\xe9", "A@", "caf\xc3\xa9"},
+       {"X{1 CAF\xc9 A` CAF\xc3\x89", "x[1", "CAF\xe9", "a@", "Caf\xc3\xa9"}},
       {"bytes of 128 and above",
        {"\x80\xff", "\xe9t\xe9", "\xff"},
        {"caf\xe9t\xe9 \x80\xff\xff", "\xff\x80", "\x80"}},
@@ -74,6 +88,12 @@ TEST(NameFinderTest, AgreesWithOneNameAtATime) {
        {long_name, long_twin, "QQQ"},
        {"x" + long_name + "x", std::string(kNameHead + 3, 'Q'), long_twin + long_name,
         std::string(kNameHead, 'Q') + "RRR", "Q" + long_twin}},
+      {"names that differ from mixed-case text only a few bytes in",
+       {"DOM00012", "TET00034"},
+       in_prose},
+      {"a short name beside names that differ from the text later on",
+       {"DOM00012", "AB", "TET00034"},
+       in_prose},
       {"a control byte, a tab and a NUL in the line",
        {"A\tB", std::string("\0X", 2)},
        {"xA\tBx", std::string("y\0X", 3), "A B"}},
@@ -91,7 +111,8 @@ TEST(NameFinderTest, AgreesWithOneNameAtATime) {
 
 // Small alphabets make names overlap and repeat in every possible way; a wider one, with
 // names that begin with only some of its bytes, puts long stretches between the places
-// where a name could begin.
+// where a name could begin; letters in both cases beside bytes 0x20 away from them that
+// are no letters try the folding.
 TEST(NameFinderTest, AgreesOnRandomNamesAndLines) {
   std::mt19937 random(20261222);
   struct Round {
@@ -101,6 +122,7 @@ TEST(NameFinderTest, AgreesOnRandomNamesAndLines) {
       {"ab", "ab", kNameHead + 6, 80},  // names longer than the head, so they do occur
       {"ab \x80\xff", "ab \x80\xff", 5, 80},
       {"KMP\x80", "abcdefghKLMNOP 0123\x7f\x80\xff", 3, 300},
+      {"aBz[\xc9", "AbZz[{\xc9\xe9 ", 4, 80},  // both cases, and their look-alikes
   };
   auto text = [&](const std::string& bytes, std::size_t longest) {
     std::string t(1 + random() % longest, ' ');
@@ -108,8 +130,8 @@ TEST(NameFinderTest, AgreesOnRandomNamesAndLines) {
       ch = bytes[random() % bytes.size()];
     return t;
   };
-  for (int round = 0; round < 300; ++round) {
-    const Round& kind = kinds[round % 3];
+  for (int round = 0; round < 400; ++round) {
+    const Round& kind = kinds[static_cast<std::size_t>(round) % std::size(kinds)];
     Names names(1 + random() % 12);
     for (std::string& name : names)
       name = text(kind.name_bytes, kind.longest_name);
@@ -127,7 +149,8 @@ TEST(NameFinderTest, AgreesOnRandomNamesAndLines) {
 // The states' memory: what the finder holds is what name_table_bytes says, within the
 // budget, with the longest head that fits; a few hundred names of any bytes keep the
 // longest head, and with 10,000 names of many byte values the heads shorten but the
-// results stay those of the plain search.
+// results stay those of the plain search. Bytes that occur only past the heads take no
+// room in the table, and two cases of a letter take the room of one.
 TEST(NameFinderTest, HeadsShortenToFitTheBudget) {
   std::mt19937 random(20261223);
   auto names_of = [&](std::size_t count, unsigned lowest_byte) {
@@ -139,28 +162,32 @@ TEST(NameFinderTest, HeadsShortenToFitTheBudget) {
     }
     return names;
   };
+  const Names short_heads = {"AB0123456789", "ac!#$%&()*+,", "BA:;<=>?@[]^", "Ab~|}{_-"};
   struct Case {
     const char* what;
     Names names;
+    std::size_t budget;
     std::size_t head;  // 0: shorter than kNameHead
   } cases[] = {
-      {"200 names of every byte value", names_of(200, 1u), kNameHead},
-      {"500 names of every byte value", names_of(500, 1u), kNameHead},
-      {"10,000 names of every byte value", names_of(10000, 1u), 0},
-      {"10,000 names of the printable bytes", names_of(10000, 33u), 0},
+      {"200 names of every byte value", names_of(200, 1u), kNameTableBudget, kNameHead},
+      {"500 names of every byte value", names_of(500, 1u), kNameTableBudget, kNameHead},
+      {"10,000 names of every byte value", names_of(10000, 1u), kNameTableBudget, 0},
+      {"10,000 names of the printable bytes", names_of(10000, 33u), kNameTableBudget, 0},
+      {"heads of two bytes, tails of bytes in no head", short_heads,
+       name_table_bytes(views(short_heads), 2), 0},
   };
   for (const Case& c : cases) {
-    NameFinder finder = finder_for(c.names);
+    NameFinder finder = finder_for(c.names, c.budget);
     const std::vector<std::string_view> names = views(c.names);
     const std::size_t held =
         finder.next.size() * sizeof(std::uint32_t) + finder.ends_here.size() * 16;
     EXPECT_EQ(held, name_table_bytes(names, finder.head)) << c.what;
-    EXPECT_LE(held, kNameTableBudget) << c.what;
+    EXPECT_LE(held, c.budget) << c.what;
     if (c.head == kNameHead) {
       EXPECT_EQ(finder.head, kNameHead) << c.what;
     } else {
       EXPECT_LT(finder.head, kNameHead) << c.what;
-      EXPECT_GT(name_table_bytes(names, finder.head + 1), kNameTableBudget) << c.what;
+      EXPECT_GT(name_table_bytes(names, finder.head + 1), c.budget) << c.what;
     }
     for (int i = 0; i < 30; ++i) {
       // Lines made of pieces of the names, so that many heads occur and most names do not.

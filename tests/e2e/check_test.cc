@@ -45,7 +45,7 @@ TEST_F(CheckTest, TypicalCheckWithOneDuplicate) {
                                "x FOO", "foo.zip in lower case"}));
   expect_run(run("-C"), 0,
              {"Processed Upload Area UPLOAD\\Files.bbs", "Duplicate Upload = FOO",
-              "caller uploaded FOO.ZIP ", "FOO", "got FOOBAR.ZIP", "x FOO"});
+              "caller uploaded FOO.ZIP ", "FOO", "got FOOBAR.ZIP", "x FOO", "foo.zip "});
 }
 
 TEST_F(CheckTest, LongExcerptStartsItsOwnScreenRow) {
@@ -233,6 +233,19 @@ TEST_F(CheckTest, EmptyUploadListingLeavesTheScanUntrapped) {
   EXPECT_EQ(log(), board_section(lines, false));
   EXPECT_EQ(mask_stamps(ran.out), board_out(lines, false) + "\r\n" +
                                       testing::report("Illegal function call", 5) + "\r\n");
+}
+
+// Names are one name in any case of a to z, in the index and in the board log, and only
+// so: [ and {, or UTF-8 \xc3\x89 and \xc3\xa9 (E and e with an acute accent), are as far
+// apart as any two bytes.
+TEST_F(CheckTest, NamesFoldOnlyAToZ) {
+  dir.write("upload/Files.bbs", crlf({"X{1.ZIP a", "caf\xc3\xa9.zip b"}));
+  dir.write("dupes.idx", crlf({"X[1.ZIP", "CAF\xc3\x89.ZIP", "x{1.arj", "CAF\xc3\xa9.ARJ"}));
+  dir.write("board.log",
+            crlf({"got X[1.ZIP", "got x{1.zip", "got CAF\xc3\x89.ZIP", "got Caf\xc3\xa9.zip"}));
+  expect_run(run("-C"), 0,
+             {"Processed Upload Area UPLOAD\\Files.bbs", "Duplicate Upload = X{1", "got x{1.zip",
+              "Duplicate Upload = caf\xc3\xa9", "got Caf\xc3\xa9.zip"});
 }
 
 TEST_F(CheckTest, RepeatedUploadNamesAndSeveralIndexLines) {

@@ -48,7 +48,7 @@ struct Board {
   ScratchDir dir;
   explicit Board(const Lines& lines) {
     Lines config = {"FILE_AREA games\\", "UPLOAD_AREA upload\\", "FILE_INDEX dupes.idx",
-                    "DUP_LOG tarnwick.log"};
+                    "DUP_LOG tarnwick.log", "MAX_LOG board.log"};
     for (const std::string& line : lines) {
       const std::string key = line.substr(0, line.find(' '));
       const auto at = std::find_if(config.begin(), config.end(), [&](const std::string& c) {
@@ -64,6 +64,7 @@ struct Board {
     dir.write("games/Files.bbs", crlf({"FOO.ZIP  a game"}));
     dir.write("upload/Files.bbs", crlf({"FOO.ARJ  the same game"}));
     dir.write("dupes.idx", crlf({"FOO.ZIP"}));
+    dir.write("board.log", crlf({"caller sent FOO.ARJ today"}));
   }
 };
 
@@ -75,7 +76,7 @@ TEST(Paths, MissingDriveIsNamedAsSuch) {
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(ran.err, "tarnwick: the upload listing \"" + drive +
                          "\\BBS\\UPLOAD\\Files.bbs\" does not exist: there is no drive " + drive +
-                         kLineEnd);
+                         ", and no DRIVE_MAP line maps it" + kLineEnd);
 }
 
 #ifdef _WIN32
@@ -155,7 +156,7 @@ TEST(Paths, PathOnDiskIsShownOnlyWhenItSaysMore) {
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.err, "tarnwick: cannot open the activity log \"" + drive +
                            "\\LOGS\\ACT.LOG\" for appending: there is no drive " + drive +
-                           " [76 Path not found]\r\n");
+                           ", and no DRIVE_MAP line maps it [76 Path not found]\r\n");
   }
 }
 #endif

@@ -118,8 +118,7 @@ TEST(RealBoards, TabIndentedContinuationLines) {
 
 // The board's own DOS configuration, unchanged but for one DRIVE_MAP line, on a folder
 // laid out as a DOS emulator keeps drive C: (names in lower case). Paths in the log stay as
-// configured; names match in any case, and the board log is searched for the upload's own
-// spelling.
+// configured; names match in any case, in the listings and in the board log.
 TEST(RealBoards, DosConfigurationThroughADriveMap) {
   NEED_REAL_DATA("znode3/LATEST/FILES.BBS");
   ScratchDir dir;
@@ -152,6 +151,7 @@ TEST(RealBoards, DosConfigurationThroughADriveMap) {
                              "Processed Upload Area C:BBS\\UPLOADS\\Files.bbs",
                              "Duplicate Upload = zf11",
                              "12-20-94 10:01 Jay uploaded zf11.lbr ",
+                             "12-20-94 10:05 moved ZF11.LBR",
                              "Duplicate Upload = TCJ25",
                              "12-21-94 09:00 Bob uploaded TCJ25.ZIP",
                              "Duplicate Upload = TCJ25",
@@ -161,8 +161,9 @@ TEST(RealBoards, DosConfigurationThroughADriveMap) {
   EXPECT_FALSE(dir.exists("TARNWICK.LOG"));
 }
 
-// Upload names match the listed names in any case of a to z, and are reported as the
-// upload listing spells them; other bytes compare as they are.
+// Upload names match the listed names and the board log's lines in any case of a to z, and
+// are reported as the upload listing spells them, each spelling with the same excerpts;
+// other bytes compare as they are.
 TEST(RealBoards, NamesInAnotherCase) {
   ScratchDir dir;
   dir.write("TARNWICK.CFG", crlf(kConfig));
@@ -177,8 +178,8 @@ TEST(RealBoards, NamesInAnotherCase) {
       mask_stamps(dir.read("TARNWICK.LOG")),
       section("TARNWICK.LOG",
               {"Building Index - Used GAMES\\Files.bbs", "Processed Upload Area UPLOAD\\Files.bbs",
-               "Duplicate Upload = zf11", "got zf11.lbr", "Duplicate Upload = ZF11", "got ZF11.LBR",
-               "Duplicate Upload = Mixed", "got Mixed.arj "}));
+               "Duplicate Upload = zf11", "got zf11.lbr", "got ZF11.LBR", "Duplicate Upload = ZF11",
+               "got zf11.lbr", "got ZF11.LBR", "Duplicate Upload = Mixed", "got Mixed.arj "}));
 }
 
 }  // namespace

@@ -208,7 +208,8 @@ TEST(Settings, IgnoreName) {
     return lines;
   };
   const Lines files_report = {"Duplicate Upload = FILES", "listed FILES.BBS",
-                              "Duplicate Upload = files", "Duplicate Upload = Files"};
+                              "Duplicate Upload = files", "listed FILES.BBS",
+                              "Duplicate Upload = Files", "listed FILES.BBS"};
   const Lines readme = {"Duplicate Upload = README", "read README"};
   const Lines doom = {"Duplicate Upload = DOOM", "got DOOM.LZH"};
   const Row rows[] = {
