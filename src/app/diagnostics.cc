@@ -135,8 +135,9 @@ std::string reason_of(const RunError& failure, char drive) {
 std::string absence_text(const FilePlace& place) {
   const std::string quoted = "\"" + place.name + "\"";
   if (place.drive != 0) return quoted + " does not exist: " + drive_text(place.drive);
-  if (!place.share.empty())
+  if (!place.share.empty()) {
     return quoted + " does not exist: " + unreachable_share_text(place.share);
+  }
   if (!place.missing_folder.empty()) {
     return quoted + " does not exist: there is no folder " + shown(place.missing_folder);
   }

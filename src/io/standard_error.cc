@@ -1,6 +1,7 @@
 // The diagnostics' services that every system shares: how a path and a share that cannot
-// be reached are shown, and a write that takes the whole text. The system's words for an error, the
-// line end and the terminal test are in standard_error_posix.cc and standard_error_win32.cc.
+// be reached are shown, when a path on disk is its name, and a write that takes the whole
+// text. The system's words for an error, the line end and the terminal test are in
+// standard_error_posix.cc and standard_error_win32.cc.
 #include "io/standard_error.h"
 
 #include "io/platform.h"

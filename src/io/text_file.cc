@@ -252,8 +252,8 @@ std::string checked_path(const OpenFiles& files, std::string_view name, FileHand
     }
   }
   if (resolved != 0) {
-    // A share that cannot be reached is named as such; a missing folder (or drive) in the
-    // system's own words.
+    // A share that cannot be reached is named as such, and a missing folder in the system's
+    // own words; the diagnostic names a missing drive itself.
     const MissingPlace missing = platform_missing_place(mapped);
     throw_file_error(resolved, action, role, name, path,
                      missing.kind == MissingKind::share ? unreachable_share_text(missing.path)
