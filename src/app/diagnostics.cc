@@ -90,12 +90,6 @@ std::string_view step_doing(RunStep step) {
   return "the run failed";
 }
 
-// A path on disk as shown; one that the configuration already began with "./" keeps it once.
-std::string shown(std::string_view path) {
-  if (path.starts_with("./") || path.starts_with(".\\")) path.remove_prefix(2);
-  return shown_path(path);
-}
-
 bool is_open_action(FileAction action) {
   return action == FileAction::open_reading || action == FileAction::open_writing ||
          action == FileAction::open_appending;
@@ -139,7 +133,7 @@ std::string absence_text(const FilePlace& place) {
     return quoted + " does not exist: " + unreachable_share_text(place.share);
   }
   if (!place.missing_folder.empty()) {
-    return quoted + " does not exist: there is no folder " + shown(place.missing_folder);
+    return quoted + " does not exist: there is no folder " + shown_path(place.missing_folder);
   }
   if (place.folder) return named_file(place.name, place.path) + " is a folder, not a file";
   return named_file(place.name, place.path) + " does not exist";
@@ -155,7 +149,7 @@ std::string absence_text(const ListingPlace& listing) {
 std::string also_text(std::string_view key, std::string_view value, std::string_view other_key,
                       std::string_view other_value, std::string_view path) {
   return std::string(key) + " \"" + std::string(value) + "\" is also " + std::string(other_key) +
-         " \"" + std::string(other_value) + "\" (" + shown(path) + ")";
+         " \"" + std::string(other_value) + "\" (" + shown_path(path) + ")";
 }
 
 // A command line as typed, each control character as \x and two hex digits, so that it
@@ -212,7 +206,7 @@ bool release_held(Diagnostics& diagnostics) {
 
 std::string named_file(std::string_view name, std::string_view path) {
   std::string text = "\"" + std::string(name) + "\"";
-  const std::string on_disk = shown(path);
+  const std::string on_disk = shown_path(path);
   // On Windows the same path in the other separator or in another case says no more.
   if (!on_disk.empty() && !same_path_name(on_disk, name)) text += " (" + on_disk + ")";
   return text;

@@ -12,7 +12,11 @@ namespace tarnwick {
 std::string shown_path(std::string_view path) {
   const bool absolute = (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||
                         (path.size() >= 2 && path[1] == ':');
-  if (path.empty() || absolute) return std::string(path);
+  // A path that already starts from the current folder, or its parent, reads as it is.
+  const bool from_here = path == "." || path == ".." || path.starts_with("./") ||
+                         path.starts_with(".\\") || path.starts_with("../") ||
+                         path.starts_with("..\\");
+  if (path.empty() || absolute || from_here) return std::string(path);
   // The system's own separator, or on a system of slashes the one the path itself uses.
   const bool backslashes =
       platform_detail::kPathSeparator == '\\' ||

@@ -22,7 +22,7 @@ extern const std::string_view kErrorLineEnd;
 bool same_terminal(int a, int b);
 
 /// A path on disk as a diagnostic shows it: a relative one with "./" before it, so that it
-/// reads as taken from the current directory.
+/// reads as taken from the current directory, unless it starts with "./" or "../" already.
 std::string shown_path(std::string_view path);
 
 /// True when a and b are the same path as the system itself reads names: on Windows either
