@@ -19,6 +19,16 @@ char lacking_separator(const OpenFiles& files, std::string_view prefix) {
   return slashes ? '/' : '\\';
 }
 
+// The letter of a drive that `missing` says is not there, upper-cased, when no DRIVE_MAP
+// line maps it; else 0.
+char drive_of(const OpenFiles& files, const MissingPlace& missing) {
+  if (missing.kind != MissingKind::drive || missing.path.empty()) return 0;
+  const char c = missing.path[0];
+  const char letter = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  if (letter < 'A' || letter > 'Z') return 0;
+  return files.drives[static_cast<std::size_t>(letter - 'A')].empty() ? letter : 0;
+}
+
 }  // namespace
 
 std::string disk_path(const OpenFiles& files, std::string_view name) {
@@ -27,14 +37,41 @@ std::string disk_path(const OpenFiles& files, std::string_view name) {
   return path;
 }
 
+char unmapped_drive(const OpenFiles& files, std::string_view name) {
+  // On a system without drive letters, the drive of an unmapped letter is a folder "C:" in
+  // the current one; on Windows the drive itself, also in a \\?\ name.
+  return drive_of(files, missing_place(files, name));
+}
+
+FilePlace file_place(const OpenFiles& files, std::string_view name) {
+  const MissingPlace missing = missing_place(files, name);
+  FilePlace place;
+  place.name = name;
+  place.path = disk_path(files, name);
+  if (missing.kind == MissingKind::folder) place.missing_folder = missing.path;
+  place.drive = drive_of(files, missing);
+  if (missing.kind == MissingKind::share) place.share = missing.path;
+  place.folder = !name.empty() && folder_exists(files, name);
+  return place;
+}
+
 ListingPlace listing_place(const OpenFiles& files, std::string_view prefix) {
+  const FilePlace file = file_place(files, listing_path(prefix));
   ListingPlace place;
   place.prefix = prefix;
-  place.listing = listing_path(prefix);
-  place.path = disk_path(files, place.listing);
-  place.missing_folder = missing_folder(files, place.listing);
+  place.listing = file.name;
+  place.path = file.path;
+  place.missing_folder = file.missing_folder;
+  place.drive = file.drive;
+  place.share = file.share;
   place.separator = lacking_separator(files, prefix);
   return place;
+}
+
+bool same_file(const OpenFiles& files, std::string_view a, std::string_view b) {
+  FileIdentity one, other;
+  return !a.empty() && !b.empty() && platform_identity(disk_path(files, a), one) &&
+         platform_identity(disk_path(files, b), other) && one == other;
 }
 
 }  // namespace tarnwick

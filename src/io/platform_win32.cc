@@ -1,6 +1,6 @@
-// The Win32 primitives of the platform layer: handles, names in the OEM code page, the one
-// table that turns Win32 errors into errno values, interrupts from the console's control
-// events, the terminal test and the clock.
+// The Win32 primitives of the platform layer: handles, their locks and flushes, names in
+// the OEM code page, the one table that turns Win32 errors into errno values, processes,
+// interrupts from the console's control events, the terminal test and the clock.
 //
 // Names arrive as the bytes a DOS board's listings and configuration hold, code page 437
 // on such a machine, so they reach UTF-16 through the OEM code page, never the ANSI one.
@@ -9,6 +9,7 @@
 
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -27,19 +28,54 @@ constexpr int kConsoleClosed = 1;      // SIGHUP
 constexpr DWORD kCloseGraceMs = 4500;  // the system ends the process after about 5 s
 
 volatile LONG g_interrupt = 0;
-// The thread that runs the program, whose blocking read an interrupt cancels: Windows has
+// The thread that runs the program, whose blocking calls an interrupt cancels: Windows has
 // no EINTR, so the control handler's thread ends the wait instead.
 HANDLE g_main_thread = nullptr;
+// The main thread's reads, and its writes that an interrupt may cut, counted as they start
+// and as they return: odd while one is under way.
+volatile LONG g_calls = 0;
 
 // Beyond this length a path needs the \\?\ form; a directory's limit is 12 below MAX_PATH.
 constexpr std::size_t kPlainPathLimit = MAX_PATH - 12;
 
-BOOL WINAPI record_control_event(DWORD event) {
+// Ends the main thread's counted read or write under way, if there is one. A cancel that
+// comes before the call has reached the system finds nothing to cancel, so it is made
+// again until the call has returned. A call counted after this looked finds the interrupt
+// recorded and does not wait (may_wait_after_interrupt).
+void cancel_call_under_way() {
+  if (g_main_thread == nullptr) return;
+  const LONG call = InterlockedCompareExchange(&g_calls, 0, 0);
+  if ((call & 1) == 0) return;
+  while (InterlockedCompareExchange(&g_calls, 0, 0) == call) {
+    CancelSynchronousIo(g_main_thread);
+    Sleep(1);
+  }
+}
+
+// One read or write of the main thread that an interrupt may end, counted for
+// cancel_call_under_way.
+struct CountedCall {
+  CountedCall() { InterlockedIncrement(&g_calls); }
+  ~CountedCall() { InterlockedIncrement(&g_calls); }
+  CountedCall(const CountedCall&) = delete;
+  CountedCall& operator=(const CountedCall&) = delete;
+};
+
+// True, once a counted call has begun, when it is not to be made: an interrupt recorded
+// before the count found no call to cancel, and on `h`, a pipe or a device rather than a
+// file on disk, the call could wait for ever.
+bool may_wait_after_interrupt(HANDLE h) {
+  return InterlockedCompareExchange(&g_interrupt, 0, 0) != 0 && GetFileType(h) != FILE_TYPE_DISK;
+}
+
+}  // namespace
+
+BOOL WINAPI on_console_control(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
       InterlockedCompareExchange(&g_interrupt, kInterruptKey, 0);
-      if (g_main_thread != nullptr) CancelSynchronousIo(g_main_thread);
+      cancel_call_under_way();
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
@@ -47,13 +83,15 @@ BOOL WINAPI record_control_event(DWORD event) {
       // The process ends as soon as this returns; holding on gives the run the time to end
       // at a line's end and close its files. die_by_signal ends the process meanwhile.
       InterlockedCompareExchange(&g_interrupt, kConsoleClosed, 0);
-      if (g_main_thread != nullptr) CancelSynchronousIo(g_main_thread);
+      cancel_call_under_way();
       Sleep(kCloseGraceMs);
       return TRUE;
     default:
       return FALSE;
   }
 }
+
+namespace {
 
 std::wstring widen(std::string_view bytes) {
   if (bytes.empty()) return {};
@@ -62,6 +100,16 @@ std::wstring widen(std::string_view bytes) {
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
   return wide;
+}
+
+// The way back: a name the system gives, in the OEM code page.
+std::string narrow(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, bytes.data(), n, nullptr, nullptr);
+  return bytes;
 }
 
 }  // namespace
@@ -95,11 +143,14 @@ constexpr struct {
   int err;
 } kErrnoOfWin32[] = {
     {ERROR_FILE_NOT_FOUND, ENOENT},
-    {ERROR_PATH_NOT_FOUND, ENOENT},
-    {ERROR_INVALID_DRIVE, ENOENT},
-    {ERROR_BAD_NETPATH, ENOENT},
-    {ERROR_BAD_NET_NAME, ENOENT},
+    // A folder on the path, its drive or its share is not there. A POSIX system finds a
+    // missing folder as the path is resolved, before anything is opened, and so gives Path
+    // not found in every mode; ENOTDIR is the errno value of that code.
     {ERROR_DIRECTORY, ENOTDIR},
+    {ERROR_PATH_NOT_FOUND, ENOTDIR},
+    {ERROR_INVALID_DRIVE, ENOTDIR},
+    {ERROR_BAD_NETPATH, ENOTDIR},
+    {ERROR_BAD_NET_NAME, ENOTDIR},
     {ERROR_ACCESS_DENIED, EACCES},
     {ERROR_NETWORK_ACCESS_DENIED, EACCES},
     {ERROR_PRIVILEGE_NOT_HELD, EPERM},
@@ -149,7 +200,8 @@ int system_error_of(int err) {
   return ERROR_GEN_FAILURE;
 }
 
-std::size_t root_length(std::string_view name) {
+NameRoot name_root(std::string_view name) {
+  NameRoot root;
   const auto drive_at = [&](std::size_t i) {
     return name.size() >= i + 2 && name[i + 1] == ':' &&
            ((name[i] >= 'A' && name[i] <= 'Z') || (name[i] >= 'a' && name[i] <= 'z'));
@@ -163,21 +215,77 @@ std::size_t root_length(std::string_view name) {
     }
     return i;
   };
-  if (name.size() >= 4 && is_separator(name[0]) && is_separator(name[1]) &&
-      (name[2] == '?' || name[2] == '.') && is_separator(name[3])) {
-    // \\?\C:\ or \\?\UNC\server\share\ (and the same with \\.\).
-    if (drive_at(4)) return name.size() > 6 && is_separator(name[6]) ? 7 : 6;
-    return past_parts(4, name.substr(4, 4) == "UNC\\" ? 3 : 1);
+  // What tells that the root of `length` bytes can be reached: itself, as a folder.
+  const auto probe = [&](std::size_t length) {
+    std::string path(name.substr(0, length));
+    std::replace_if(path.begin(), path.end(), is_separator, '\\');
+    if (path.empty() || path.back() != '\\') path += '\\';
+    return path;
+  };
+  // A drive at `i`: its letter, its colon and the separator after them.
+  const auto drive = [&](std::size_t i) {
+    root.length = name.size() > i + 2 && is_separator(name[i + 2]) ? i + 3 : i + 2;
+    root.kind = MissingKind::drive;
+    root.probe = probe(i + 2);
+    root.shown = name.substr(i, 2);
+  };
+  // A share whose server part starts at `i`: the server, the share and the separator after.
+  const auto share = [&](std::size_t i) {
+    root.length = past_parts(i, 2);
+    root.kind = MissingKind::share;
+    root.probe = probe(root.length);
+    root.shown = "\\\\" + root.probe.substr(i, root.probe.size() - i - 1);
+  };
+  const bool doubled = name.size() >= 2 && is_separator(name[0]) && is_separator(name[1]);
+  if (doubled && name.size() >= 4 && (name[2] == '?' || name[2] == '.') && is_separator(name[3])) {
+    // \\?\C:\ or \\?\UNC\server\share\, and the same in the device form \\.\, which
+    // is no verbatim name: the naming rules apply to it whole.
+    if (name[2] == '?') root.verbatim = 4;
+    if (drive_at(4)) {
+      drive(4);
+    } else if (name.size() >= 8 && same_folded(name.substr(4, 3), "UNC") && is_separator(name[7])) {
+      share(8);
+    } else {
+      root.length = past_parts(4, 1);  // a volume or a device
+    }
+  } else if (doubled) {
+    share(2);
+  } else if (drive_at(0)) {
+    drive(0);
+  } else if (!name.empty() && is_separator(name[0])) {
+    root.length = 1;  // the root directory of the current drive
   }
-  if (name.size() >= 2 && is_separator(name[0]) && is_separator(name[1])) {
-    return past_parts(2, 2);  // a share: its server and share parts
-  }
-  if (drive_at(0)) return name.size() > 2 && is_separator(name[2]) ? 3 : 2;
-  return !name.empty() && is_separator(name[0]) ? 1 : 0;
+  return root;
 }
 
-bool entry_exists(const std::string& path) {
-  return GetFileAttributesW(system_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+EntryKind entry_kind(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::folder : EntryKind::other;
+  }
+  switch (errno_of(static_cast<int>(GetLastError()))) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+      return EntryKind::absent;
+    default:
+      return EntryKind::refused;
+  }
+}
+
+bool list_folder(const std::string& dir, std::vector<std::string>& names) {
+  const std::string pattern =
+      dir.empty() || is_separator(dir.back()) || dir.back() == ':' ? dir + "*" : dir + "\\*";
+  WIN32_FIND_DATAW entry;
+  const HANDLE find = FindFirstFileW(system_path(pattern).c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  do {
+    const std::wstring_view name(entry.cFileName);
+    if (name != L"." && name != L"..") names.push_back(narrow(name));
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return true;
 }
 
 bool find_folded(const std::string&, std::string_view, std::string&) {
@@ -196,7 +304,9 @@ bool refused(int& error) {
   return false;
 }
 
-// Every open shares the file with readers, writers and a rename over it.
+// Every open shares the file with readers, writers and a rename over it: so a "-M" run can
+// replace an index or a listing that another run is reading (FILE_SHARE_DELETE), and the
+// next run opens the activity log and waits for its lock instead of being refused.
 HANDLE create_file(const std::string& path, DWORD access, DWORD disposition, DWORD flags) {
   return CreateFileW(system_path(path).c_str(), access,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
@@ -231,8 +341,9 @@ bool open_handle(const std::string& path, Access access, Handle& handle, int& er
       rights = GENERIC_WRITE;
       disposition = OPEN_ALWAYS;
       break;
-    case Access::read_write:
-      rights = GENERIC_READ | GENERIC_WRITE;
+    case Access::append:
+      // Without FILE_WRITE_DATA, every write goes to the end of the file.
+      rights = GENERIC_READ | FILE_APPEND_DATA;
       disposition = OPEN_ALWAYS;
       break;
   }
@@ -290,9 +401,15 @@ bool handle_info(Handle handle, HandleInfo& info, int& error) {
 
 bool read_handle(Handle handle, char* buffer, std::size_t n, std::size_t& got, int& error) {
   constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+  const HANDLE h = handle_of(handle);
+  const CountedCall counted;
+  if (may_wait_after_interrupt(h)) {
+    error = ERROR_OPERATION_ABORTED;
+    return false;
+  }
   DWORD n_read = 0;
-  if (ReadFile(handle_of(handle), buffer, static_cast<DWORD>(n < kMostAtOnce ? n : kMostAtOnce),
-               &n_read, nullptr)) {
+  if (ReadFile(h, buffer, static_cast<DWORD>(n < kMostAtOnce ? n : kMostAtOnce), &n_read,
+               nullptr)) {
     got = n_read;
     return true;
   }
@@ -306,12 +423,28 @@ bool read_handle(Handle handle, char* buffer, std::size_t n, std::size_t& got, i
   return false;
 }
 
-bool write_handle(Handle handle, const char* data, std::size_t n, std::size_t& put, int& error) {
+bool write_handle(Handle handle, const char* data, std::size_t n, std::size_t& put, int& error,
+                  WriteWait wait) {
   constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+  const HANDLE h = handle_of(handle);
   DWORD n_written = 0;
-  const bool written =
-      WriteFile(handle_of(handle), data, static_cast<DWORD>(n < kMostAtOnce ? n : kMostAtOnce),
-                &n_written, nullptr) != 0;
+  const auto write = [&] {
+    return WriteFile(h, data, static_cast<DWORD>(n < kMostAtOnce ? n : kMostAtOnce), &n_written,
+                     nullptr) != 0;
+  };
+  bool written = false;
+  if (wait == WriteWait::whole) {
+    // Not counted, so never cancelled: a cancelled write tells nothing of the bytes it had
+    // passed on already, and writing them again would repeat them.
+    written = write();
+  } else {
+    const CountedCall counted;
+    if (may_wait_after_interrupt(h)) {
+      SetLastError(ERROR_OPERATION_ABORTED);
+    } else {
+      written = write();
+    }
+  }
   put = n_written;
   return written || refused(error);
 }
@@ -321,7 +454,44 @@ bool seek_handle(Handle handle, std::uint64_t at, int& error) {
 }
 
 bool truncate_handle(Handle handle, std::uint64_t size, int& error) {
-  return (seek_to(handle_of(handle), size) && SetEndOfFile(handle_of(handle))) || refused(error);
+  // A handle that only appends may not cut: the same file is opened again to write.
+  const HANDLE h = ReOpenFile(handle_of(handle), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (h == INVALID_HANDLE_VALUE) return refused(error);
+  const bool cut = (seek_to(h, size) && SetEndOfFile(h)) || refused(error);
+  CloseHandle(h);
+  return cut;
+}
+
+namespace {
+
+// The byte that stands for the lock of a whole file: far past any text, so that the lock
+// keeps out only other runs that take it. Windows bars a locked range to every other
+// handle, even this process's own, so a lock over the text would refuse a board log read
+// from the activity log itself.
+OVERLAPPED lock_place() {
+  OVERLAPPED place{};
+  place.Offset = 0xFFFFFFFE;
+  place.OffsetHigh = 0x7FFFFFFF;
+  return place;
+}
+
+}  // namespace
+
+bool try_lock_handle(Handle handle, int& error) {
+  OVERLAPPED place = lock_place();
+  return LockFileEx(handle_of(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                    &place) ||
+         refused(error);
+}
+
+void unlock_handle(Handle handle) {
+  OVERLAPPED place = lock_place();
+  UnlockFileEx(handle_of(handle), 0, 1, 0, &place);
+}
+
+bool sync_handle(Handle handle, int& error) {
+  return FlushFileBuffers(handle_of(handle)) || refused(error);
 }
 
 bool close_handle(Handle handle, int& error) {
@@ -332,14 +502,47 @@ Handle standard_stream(int fd) {
   return reinterpret_cast<Handle>(standard_handle(fd));
 }
 
+bool write_console_text(int fd, std::string_view text, bool& whole) {
+  const HANDLE h = standard_handle(fd);
+  DWORD mode;
+  if (!GetConsoleMode(h, &mode)) return false;
+  // The console shows characters, whatever its own code page: the text's bytes, in the OEM
+  // code page as a board's names and the system's reasons are, go over as UTF-16.
+  const std::wstring wide = widen(text);
+  constexpr std::size_t kMostAtOnce = 8192;  // what older consoles take in one write
+  whole = true;
+  for (std::size_t at = 0; at < wide.size() && whole;) {
+    DWORD done = 0;
+    const auto n = static_cast<DWORD>(std::min(wide.size() - at, kMostAtOnce));
+    whole = WriteConsoleW(h, wide.data() + at, n, &done, nullptr) != 0 && done > 0;
+    at += done;
+  }
+  return true;
+}
+
 bool rename_path(const std::string& from, const std::string& to, int& error) {
   return MoveFileExW(system_path(from).c_str(), system_path(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING) ||
          refused(error);
 }
 
+void sync_folder(const std::string&) {}
+
 unsigned long process_id() {
   return GetCurrentProcessId();
+}
+
+bool process_running(unsigned long id) {
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+  // Any refusal but "no such process" (a process of another user) may be a running one.
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
+
+void pause_briefly(unsigned ms) {
+  Sleep(ms);
 }
 
 }  // namespace platform_detail
@@ -382,13 +585,22 @@ void platform_remove(const std::string& path) {
 }
 
 void catch_interrupts() {
-  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0,
-                  FALSE, DUPLICATE_SAME_ACCESS);
-  SetConsoleCtrlHandler(record_control_event, TRUE);
+  if (g_main_thread == nullptr) {
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
+  }
+  // A process started in a group of its own, or by a launcher that ignores Ctrl+C, starts
+  // with Ctrl+C ignored; the run is to end by it all the same, as it does in a shell.
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  SetConsoleCtrlHandler(on_console_control, TRUE);
 }
 
 int pending_interrupt() {
   return static_cast<int>(g_interrupt);
+}
+
+void forget_interrupt() {
+  InterlockedExchange(&g_interrupt, 0);
 }
 
 void die_by_signal(int signal) {
