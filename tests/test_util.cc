@@ -464,7 +464,7 @@ Console model_run(const ScratchDir& dir, const std::vector<std::string>& argumen
   Run run;
   run.input_fd = ::open(kNullDevice, O_RDONLY);
   run.keyboard = true;
-  run_program(run, command_tail(arguments));
+  run_program(run, arguments);
   ::close(run.input_fd);
   fs::current_path(back);
   return run.display.model;

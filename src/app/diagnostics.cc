@@ -35,6 +35,7 @@ constexpr RoleWords kRoleWords[] = {
     {FileRole::upload_listing, "the upload listing", ""},
     {FileRole::area_listing, "the listing of area ", ""},  // and the area's prefix
     {FileRole::board_log, "the board log", "MAX_LOG"},
+    {FileRole::upload, "the upload", ""},
 };
 
 const RoleWords& words_of(FileRole role) {
@@ -65,6 +66,8 @@ ActionWords words_of(FileAction action) {
       return {"cannot close", ""};
     case FileAction::rename:
       return {"cannot replace", " with its new copy"};
+    case FileAction::move:
+      return {"cannot move", " to "};  // and where it was to go
     case FileAction::none:
       break;
   }
@@ -173,6 +176,7 @@ std::string failure_text(const RunError& failure, RunStep step) {
     const ActionWords words = words_of(failure.action);
     text = std::string(words.verb) + " " + role_words(failure.role, failure.file) + " " +
            named_file(failure.file, failure.path) + std::string(words.after);
+    if (failure.action == FileAction::move) text += named_file(failure.to_file, failure.to_path);
   }
   if (const std::string reason = reason_of(failure); !reason.empty()) text += ": " + reason;
   return text + " [" + std::to_string(failure.code) + " " + failure.message + "]";
@@ -204,6 +208,11 @@ std::string over_capacity_text(const UploadsEnd& end, int capacity) {
          named_file(end.listing.listing, end.listing.path) + " holds " +
          (end.counted_whole ? "" : "at least ") + std::to_string(end.entries) +
          " entries; at most " + std::to_string(capacity);
+}
+
+std::string too_many_named_text(std::size_t named, int capacity) {
+  return "the command line names " + std::to_string(named) + " uploads; at most " +
+         std::to_string(capacity);
 }
 
 std::string missing_index_text(std::string_view name, std::string_view path, bool checking) {

@@ -67,6 +67,9 @@ std::string missing_uploads_text(const ListingPlace& listing);
 /// The diagnostic of an upload listing that holds more than `capacity` entries.
 std::string over_capacity_text(const UploadsEnd& end, int capacity);
 
+/// The diagnostic of an "-F" command line that names `named` uploads, more than `capacity`.
+std::string too_many_named_text(std::size_t named, int capacity);
+
 /// The diagnostic of the index `name`, at `path` on disk, missing; `checking` (a "-C" run)
 /// adds how it is built.
 std::string missing_index_text(std::string_view name, std::string_view path, bool checking);

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dupe/uploads.h"
 #include "io/activity_log.h"
@@ -20,6 +21,8 @@ struct ScanEnd {
   };
   How how = finished;
   std::string index_path;  ///< index missing: where it was looked for on disk
+  std::vector<bool> reported;  ///< finished: for each upload, in list order, whether a
+                               ///< "Duplicate Upload = " line named it
 };
 
 /// What the settings add to the scan; all of it is off by default.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "io/platform_impl.h"
 #include "io/run_error.h"
@@ -82,6 +83,16 @@ int replace_error_code(int err) {
   }
 }
 
+int move_error_code(int err) {
+  switch (err) {
+    case EEXIST:
+    case ENOTEMPTY:
+      return kFileAlreadyExists;
+    default:
+      return replace_error_code(err);
+  }
+}
+
 char fold(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -101,6 +112,8 @@ int failure_code(FileAction action, int system_error) {
       return err == ENOSPC ? kDiskFull : kPathFileAccessError;
     case FileAction::rename:
       return replace_error_code(err);
+    case FileAction::move:
+      return move_error_code(err);
     case FileAction::read:
     case FileAction::none:
       break;
@@ -126,6 +139,7 @@ constexpr std::size_t kMaxComponent = 255;
 constexpr std::size_t kMaxPath = 4095;
 constexpr char kEndOfFileMark = 26;
 constexpr std::size_t kAppendWindow = 128;
+constexpr std::size_t kCopyBuffer = 1 << 20;
 
 // Path text compared as the system compares names: either separator the same, and on a
 // system blind to case, a to z in any case.
@@ -243,6 +257,66 @@ int place_for_append(Handle handle, const HandleInfo& info, PlatformFile& file) 
   }
   if (!seek_handle(handle, size, error)) return refusal(file, FileAction::read, error);
   return 0;
+}
+
+// A refused move's failure code. A missing `from` and a missing folder of `to` give the
+// same error; with `from` there, it is the folder.
+int move_refusal(const std::string& from, int error) {
+  if (errno_of(error) == ENOENT && entry_exists(from)) return kPathNotFound;
+  return failure_code(FileAction::move, error);
+}
+
+// The move between two file systems: `from` copied to the new file `to`, which is flushed
+// to disk and closed before `from` is removed. Whatever fails, the copy goes again and
+// `from` stays.
+int copy_then_remove(const std::string& from, const std::string& to, const InjectionPlan* plan,
+                     int& error) {
+  PlatformFile source;
+  if (const int code = platform_open(from, OpenMode::reading, source, plan); code != 0) {
+    error = source.system_error;
+    return code;
+  }
+  Handle handle = -1;
+  if (!uninterrupted(error, [&] { return create_handle(to, from, handle, error); })) {
+    close_quietly(source.handle);
+    return errno_of(error) == EEXIST ? kFileAlreadyExists
+                                     : failure_code(FileAction::open_writing, error);
+  }
+  PlatformFile copy;
+  adopt_file(copy, handle, {}, injections_for(plan, to));
+  int code = 0;
+  try {
+    std::vector<char> buffer(kCopyBuffer);
+    for (;;) {
+      const long n = platform_read(source, buffer.data(), buffer.size());
+      if (n < 0) {
+        code = static_cast<int>(-n);
+        error = source.system_error;
+      }
+      if (n <= 0) break;
+      code = platform_write(copy, buffer.data(), static_cast<std::size_t>(n));
+      if (code != 0) {
+        error = copy.system_error;
+        break;
+      }
+    }
+  } catch (...) {
+    // An interrupt: the run ends, and the upload stays where it was.
+    close_quietly(copy.handle);
+    close_quietly(source.handle);
+    platform_remove(to);
+    throw;
+  }
+  if (code == 0 && !sync_handle(copy.handle, error)) code = failure_code(FileAction::write, error);
+  const int closed = platform_close(copy);
+  if (code == 0 && closed != 0) {
+    code = closed;
+    error = copy.system_error;
+  }
+  close_quietly(source.handle);
+  if (code == 0 && !remove_file(from, error)) code = move_refusal(from, error);
+  if (code != 0) platform_remove(to);
+  return code;
 }
 
 }  // namespace
@@ -426,6 +500,22 @@ int platform_replace(const std::string& from, const std::string& to, int* system
   // Either end may be the one missing; with `from` there, it is the folder of `to`.
   if (errno_of(error) == ENOENT && entry_exists(from)) return kPathNotFound;
   return failure_code(FileAction::rename, error);
+}
+
+int platform_move(const std::string& from, const std::string& to,
+                  const InjectionPlan* injections, int* system_error) {
+  int error = 0;
+  const bool other_device =
+      planned(injections_for(injections, from), InjectionKind::other_device) != nullptr;
+  if (other_device) {
+    error = system_error_of(EXDEV);
+  } else if (uninterrupted(error, [&] { return rename_new(from, to, error); })) {
+    return 0;
+  }
+  const int code = errno_of(error) == EXDEV ? copy_then_remove(from, to, injections, error)
+                                            : move_refusal(from, error);
+  if (code != 0 && system_error != nullptr) *system_error = error;
+  return code;
 }
 
 int platform_probe_write(const std::string& path, int* system_error) {

@@ -51,6 +51,7 @@ enum class InjectionKind {
   fail_read,    ///< reads deliver the first `after` bytes, then fail with `error`
   fail_write,   ///< writes take `after` bytes in all, then fail with `error`
   fail_close,   ///< closing fails with `error` (the file is closed all the same)
+  other_device,  ///< a move of the file finds its destination on another file system
   short_reads,  ///< once `after` bytes are read, each read delivers at most the next of
                 ///< `chunks` bytes, in turn
 };
@@ -103,6 +104,15 @@ int platform_close(PlatformFile& file);
 /// given, the system's error number.
 int platform_replace(const std::string& from, const std::string& to, int* system_error = nullptr);
 
+/// Moves the file `from` to `to` without ever replacing what stands at `to`: a rename, or
+/// where `to` lies on another file system a copy that is flushed to disk before `from` is
+/// removed (a copy not made whole is removed again, and `from` stays). Injections are
+/// matched against `from` for its reading and against `to` for the copy. Returns 0,
+/// File already exists when something stands at `to` (nothing is moved), or a failure
+/// code, and then, where `system_error` is given, the system's error number.
+int platform_move(const std::string& from, const std::string& to,
+                  const InjectionPlan* injections = nullptr, int* system_error = nullptr);
+
 /// Writes up to n bytes to standard output (fd 1) or standard error (fd 2) exactly as they
 /// are, with no text-mode translation. Returns the count taken (at least 1), 0 when an
 /// interrupt cut a blocked write short, or -1 when the output refuses more.
@@ -138,6 +148,11 @@ int platform_create_new(const std::string& path, const std::string& like, Platfo
 
 /// Removes the file at `path`; nothing when there is none.
 void platform_remove(const std::string& path);
+
+/// The process's arguments after the program's name, one by one: as `argv` holds them on
+/// POSIX; on Windows taken from the wide command line into the OEM code page, in which
+/// names reach the system, so that a name keeps every character the page holds.
+std::vector<std::string> process_arguments(int argc, char** argv);
 
 /// True when the descriptor is a terminal.
 bool is_terminal(int fd);

@@ -100,6 +100,9 @@ bool seek_handle(Handle handle, std::uint64_t at, int& error);
 /// Cuts the file at `size` bytes; the position is left undefined.
 bool truncate_handle(Handle handle, std::uint64_t size, int& error);
 
+/// Waits for the file's written data to reach the disk (fsync, FlushFileBuffers).
+bool sync_handle(Handle handle, int& error);
+
 /// Closes `handle`; it is closed even when the system reports a refusal.
 bool close_handle(Handle handle, int& error);
 
@@ -110,6 +113,14 @@ Handle standard_stream(int fd);
 
 /// Renames `from` over `to`, replacing a file `to` in one step.
 bool rename_path(const std::string& from, const std::string& to, int& error);
+
+/// Renames `from` to `to` where nothing stands at `to`; refused with the system's
+/// already-exists error (EEXIST, ERROR_ALREADY_EXISTS) where something does, and with its
+/// cross-device error (EXDEV, ERROR_NOT_SAME_DEVICE) where `to` is on another file system.
+bool rename_new(const std::string& from, const std::string& to, int& error);
+
+/// Removes the file `path`.
+bool remove_file(const std::string& path, int& error);
 
 /// The number of this process, unique among those running.
 unsigned long process_id();

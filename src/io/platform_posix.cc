@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -142,6 +143,10 @@ bool truncate_handle(Handle handle, std::uint64_t size, int& error) {
   return ::ftruncate(fd_of(handle), static_cast<off_t>(size)) == 0 || refused(error);
 }
 
+bool sync_handle(Handle handle, int& error) {
+  return ::fsync(fd_of(handle)) == 0 || refused(error);
+}
+
 bool close_handle(Handle handle, int& error) {
   return ::close(fd_of(handle)) == 0 || refused(error);
 }
@@ -152,6 +157,35 @@ Handle standard_stream(int fd) {
 
 bool rename_path(const std::string& from, const std::string& to, int& error) {
   return ::rename(from.c_str(), to.c_str()) == 0 || refused(error);
+}
+
+bool rename_new(const std::string& from, const std::string& to, int& error) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return refused(error);
+#endif
+  // A file system that cannot rename without replacing: the file takes its second name,
+  // which a link refuses where one is taken, and then loses its first.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) == 0) return true;
+    error = errno;
+    ::unlink(to.c_str());
+    return false;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return refused(error);
+  // Nor a link: the name is tested, then taken by a plain rename.
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) {
+    error = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0 || refused(error);
+}
+
+bool remove_file(const std::string& path, int& error) {
+  return ::unlink(path.c_str()) == 0 || refused(error);
 }
 
 unsigned long process_id() {
@@ -218,6 +252,10 @@ void die_by_signal(int signal) {
 bool takes_output_now(int fd) {
   pollfd p{fd, POLLOUT, 0};
   return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+}
+
+std::vector<std::string> process_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
 bool is_terminal(int fd) {
