@@ -43,11 +43,11 @@ namespace fs = std::filesystem;
 #ifdef _WIN32
 // Windows has no mkdtemp: a name made of the process id and a count is tried until one is
 // new, which create_directory alone tells.
-ScratchDir::ScratchDir() {
+ScratchDir::ScratchDir(const std::string& parent) {
   static unsigned count = 0;
   for (int tries = 0; tries < 1000; ++tries) {
     const fs::path dir =
-        fs::temp_directory_path() /
+        fs::path(parent) /
         ("tarnwick-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(count++));
     if (fs::create_directory(dir)) {
       root = dir.string();
@@ -57,12 +57,14 @@ ScratchDir::ScratchDir() {
   throw std::runtime_error("no scratch folder could be made");
 }
 #else
-ScratchDir::ScratchDir() {
-  std::string pattern = (fs::temp_directory_path() / "tarnwick-test-XXXXXX").string();
+ScratchDir::ScratchDir(const std::string& parent) {
+  std::string pattern = (fs::path(parent) / "tarnwick-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   root = pattern;
 }
 #endif
+
+ScratchDir::ScratchDir() : ScratchDir(fs::temp_directory_path().string()) {}
 
 ScratchDir::~ScratchDir() {
   std::error_code ignored;

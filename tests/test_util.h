@@ -22,6 +22,8 @@ namespace tarnwick::testing {
 /// when the object goes.
 struct ScratchDir {
   ScratchDir();
+  /// The same under the folder `parent` instead, which must exist.
+  explicit ScratchDir(const std::string& parent);
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
