@@ -63,12 +63,19 @@ void untrapped_failure(Run& run, const RunError& failure) {
     // Already reporting a failure; the files are closed all the same.
   }
   if (run.keyboard) {
+    // The reason comes before the wait, below the screen, and the prompt after it.
+    if (release_held(run.diagnostics)) continue_below(run.display);
     end_line(run.display);
     put_text(run.display, "Hit any key to return to system");
     flush_display(run.display);
     wait_for_key(run.input_fd);
     end_line(run.display);
   }
+}
+
+// The diagnostic of `failure`, which names the drive of its file where that is not there.
+void report_failure(Run& run, const RunError& failure) {
+  report(run.diagnostics, failure_text(failure, run.step, unmapped_drive(run.files, failure.file)));
 }
 
 // How a failure ends the run: logged by the trap while it is armed and the log is open,
@@ -79,16 +86,16 @@ int end_by_failure(Run& run, const RunError& failure) {
     try {
       const std::string code = number_piece(failure.code);
       const int status = end_trapped(run, {"* Unknown Runtime Error ", code});
-      report(run.diagnostics, failure_text(failure, run.step));
+      report_failure(run, failure);
       return status;
     } catch (const RunError& second) {
-      report(run.diagnostics, failure_text(second, run.step));
+      report_failure(run, second);
       untrapped_failure(run, second);
       return kExitFailed;
     }
   }
   run.trap.handler_running = true;
-  report(run.diagnostics, failure_text(failure, run.step));
+  report_failure(run, failure);
   untrapped_failure(run, failure);
   return kExitFailed;
 }
@@ -139,7 +146,12 @@ int check_phase(Run& run, Mode mode) {
 
   run.step = RunStep::scan;
   const Settings& s = run.settings;
-  const ScanOptions options{s.show_where, s.file_areas, s.ignored_names};
+  // A missing board log loses every excerpt: it is told on standard error as well.
+  const auto board_log_missing = [&run] {
+    const std::string text = missing_board_log_text(file_place(run.files, run.settings.max_log));
+    if (!text.empty()) warn(run.diagnostics, text);
+  };
+  const ScanOptions options{s.show_where, s.file_areas, s.ignored_names, board_log_missing};
   const ScanEnd scanned =
       scan_duplicates(run.files, run.log, run.uploads, s.file_index, s.max_log, options);
   switch (scanned.how) {
@@ -147,7 +159,7 @@ int check_phase(Run& run, Mode mode) {
       const int status = end_section(
           run, {"*Index ", s.file_index, " not found - Tarnwick terminated"}, kExitFailed);
       report(run.diagnostics,
-             missing_index_text(s.file_index, scanned.index_path, mode != Mode::make));
+             missing_index_text(file_place(run.files, s.file_index), mode != Mode::make));
       return status;
     }
     case ScanEnd::finished:
@@ -162,12 +174,13 @@ int check_phase(Run& run, Mode mode) {
   return end_section(run, {}, any ? kExitReported : kExitDone);
 }
 
-int drive(Run& run, Mode mode) {
+int drive(Run& run, Mode mode, std::string_view tail) {
   arm_fault_trap(run.trap);
   clear_screen(run.display);
   show_banner(run.display);
   if (mode == Mode::usage || mode == Mode::help) {
     show_help(run.display);
+    if (mode == Mode::usage) report(run.diagnostics, no_mode_text(trim_leading(tail)));
     return finish(run, mode == Mode::help ? kExitDone : kExitUsage);
   }
 
@@ -197,14 +210,16 @@ int drive(Run& run, Mode mode) {
     build_index(
         run.files, run.log, run.settings.file_index, run.settings.file_areas,
         [&run](const ListingPlace& listing) { warn(run.diagnostics, missing_area_text(listing)); });
-    // A board that checks its uploads only as they arrive has no upload area to check.
-    if (!run.settings.has_upload_area) return end_section(run, {}, kExitDone);
   }
+  warn_of_settings(run.diagnostics, run.files, run.settings, mode == Mode::make,
+                   mode != Mode::hook);
+  // A board that checks its uploads only as they arrive has no upload area to check.
+  if (mode == Mode::make && !run.settings.has_upload_area) return end_section(run, {}, kExitDone);
   return check_phase(run, mode);
 }
 
 // Runs `mode` on the run's display and returns the exit status.
-int run_mode(Run& run, Mode mode) {
+int run_mode(Run& run, Mode mode, std::string_view tail) {
   if (mode == Mode::version) {
     if (run.output_fd < 0) return kExitDone;
     return write_all(run.output_fd, version_line()) ? kExitDone : kExitFailed;
@@ -221,7 +236,7 @@ int run_mode(Run& run, Mode mode) {
   int status = kExitFailed;
   try {
     try {
-      status = drive(run, mode);
+      status = drive(run, mode, tail);
     } catch (const RunError& failure) {
       status = end_by_failure(run, failure);
     } catch (const std::bad_alloc&) {
@@ -288,14 +303,15 @@ void attach_standard_streams(Run& run) {
 
 int run_program(Run& run, std::string_view tail) {
   run.command_text = command_text(tail);
-  return run_mode(run, select_mode(run.command_text));
+  return run_mode(run, select_mode(run.command_text), tail);
 }
 
 int run_program(Run& run, const std::vector<std::string>& arguments) {
-  if (!is_hook_command(arguments)) return run_program(run, command_tail(arguments));
-  run.command_text = command_text(command_tail(arguments));
+  const std::string tail = command_tail(arguments);
+  if (!is_hook_command(arguments)) return run_program(run, tail);
+  run.command_text = command_text(tail);
   run.hook_uploads.assign(arguments.begin() + 1, arguments.end());
-  return run_mode(run, Mode::hook);
+  return run_mode(run, Mode::hook, tail);
 }
 
 }  // namespace tarnwick

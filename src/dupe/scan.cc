@@ -18,7 +18,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "dupe/area_check.h"
 #include "dupe/listing.h"
 #include "dupe/name_finder.h"
 #include "io/run_error.h"
@@ -169,10 +168,10 @@ ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& up
     open_file(files, max_log, board.handle, OpenMode::reading, FileRole::board_log);
   } else {
     log_line(files, log, {"*Can't find ", max_log, " Continuing.."});
+    if (options.board_log_missing) options.board_log_missing();
   }
 
-  if (!file_exists(files, file_index))
-    return {ScanEnd::index_missing, disk_path(files, file_index), {}};
+  if (!file_exists(files, file_index)) return {ScanEnd::index_missing, {}};
   const FileHandle index = free_handle(files);
   open_file(files, file_index, index, OpenMode::reading, FileRole::index);
 
