@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -97,6 +98,29 @@ bool ScratchDir::exists(std::string_view name) const {
 
 void ScratchDir::make_dir(std::string_view name) const {
   fs::create_directories(path(name));
+}
+
+std::string other_file_system(std::string& why) {
+#ifdef _WIN32
+  const std::string other = "Z:\\dev\\shm";  // wine's drive Z: is the root of its machine
+#else
+  const std::string other = "/dev/shm";
+#endif
+  std::error_code unknown;
+  if (!fs::is_directory(other, unknown)) {
+    why = "no " + other + " here";
+    return {};
+  }
+#ifndef _WIN32
+  struct stat a {};
+  struct stat b {};
+  if (::stat(fs::temp_directory_path().c_str(), &a) != 0 || ::stat(other.c_str(), &b) != 0 ||
+      a.st_dev == b.st_dev) {
+    why = other + " is on the scratch folders' file system";
+    return {};
+  }
+#endif
+  return other;
 }
 
 std::map<std::string, std::string> snapshot(const ScratchDir& dir, std::uintmax_t whole_up_to) {

@@ -40,6 +40,10 @@ struct ScratchDir {
   std::string root;
 };
 
+/// A folder on another file system than the scratch folders': a tmpfs at /dev/shm on
+/// Linux, reached as Z:\\dev\\shm under wine. Empty when there is none, and `why` then says so.
+std::string other_file_system(std::string& why);
+
 /// Every entry under the folder, by its path relative to the root: a regular file's
 /// bytes, or for one larger than `whole_up_to` bytes its size and time of change; any
 /// other entry as "(not a file)".

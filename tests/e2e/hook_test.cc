@@ -6,8 +6,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <sys/stat.h>
 #endif
 
 #include <filesystem>
@@ -421,24 +419,13 @@ TEST(Hook, BoardWithoutAnUploadArea) {
 }
 
 // The quarantine on another file system than the upload's: the upload is copied there and
-// then removed. A tmpfs at /dev/shm gives one on Linux, and so under wine.
+// then removed.
 TEST(Hook, QuarantineOnAnotherFileSystem) {
-#ifdef _WIN32
-  const std::string other = "Z:\\dev\\shm";  // wine's way to it
-#else
-  const std::string other = "/dev/shm";
-#endif
-  std::error_code unknown;
-  if (!fs::is_directory(other, unknown)) GTEST_SKIP() << "no " << other << " here";
+  std::string why;
+  const std::string other = testing::other_file_system(why);
+  if (other.empty()) GTEST_SKIP() << why;
   ScratchDir dir;
   ScratchDir quarantine(other);
-#ifndef _WIN32
-  struct stat a {
-  }, b{};
-  ::stat(dir.root.c_str(), &a);
-  ::stat(quarantine.root.c_str(), &b);
-  if (a.st_dev == b.st_dev) GTEST_SKIP() << "/dev/shm is on the scratch folder's file system";
-#endif
   dir.write("TARNWICK.CFG", crlf(then(kConfig, {"QUARANTINE " + quarantine.root})));
   for (const auto& [name, bytes] : kBoard)
     dir.write(name, bytes);

@@ -140,25 +140,13 @@ TEST_F(MoveTest, AMissingFolderIsPathNotFound) {
   EXPECT_EQ(platform_move(dir.path("gone"), dir.path("up/x"), nullptr), kFileNotFound);
 }
 
-// A second file system, where the system has one apart from the scratch folder's: a tmpfs
-// at /dev/shm on Linux, reached as Z:\dev\shm under wine.
+// A second file system, where the system has one apart from the scratch folders'.
 TEST(MoveAcrossFileSystems, CopiesThenRemoves) {
-#ifdef _WIN32
-  const std::string other = "Z:\\dev\\shm";
-#else
-  const std::string other = "/dev/shm";
-#endif
-  std::error_code unknown;
-  if (!fs::is_directory(other, unknown)) GTEST_SKIP() << "no " << other << " here";
+  std::string why;
+  const std::string other = testing::other_file_system(why);
+  if (other.empty()) GTEST_SKIP() << why;
   ScratchDir dir;
   ScratchDir quarantine(other);
-#ifndef _WIN32
-  struct stat a {
-  }, b{};
-  ::stat(dir.root.c_str(), &a);
-  ::stat(quarantine.root.c_str(), &b);
-  if (a.st_dev == b.st_dev) GTEST_SKIP() << other << " is on the scratch folder's file system";
-#endif
   dir.write("UP.ZIP", kBytes);
   OpenFiles files;
   EXPECT_TRUE(move_file(files, dir.path("UP.ZIP"), quarantine.path("UP.ZIP"), FileRole::upload));
