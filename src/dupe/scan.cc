@@ -79,7 +79,7 @@ WhereMap read_where(OpenFiles& files, std::span<const std::string> file_areas,
     const std::string path = listing_path(file_areas[area]);
     if (!file_exists(files, path)) continue;
     const FileHandle listing = free_handle(files);
-    open_file(files, path, listing, OpenMode::reading);
+    open_file(files, path, listing, OpenMode::reading, FileRole::area_listing);
     for_each_line(files, listing, [&](const std::string& line) {
       if (!is_entry_line(line) || !by_key.contains(base_name(first_word(line)))) return;
       where[std::string(first_word(line))].areas.push_back(static_cast<std::uint32_t>(area));
