@@ -290,34 +290,43 @@ int pass_byte_order_mark(Handle handle, PlatformFile& file) {
   return seek_handle(handle, 0, error) ? 0 : refusal(file, FileAction::read, error);
 }
 
-// Appending: the file's lock, taken before its end is looked at, so that two runs never
-// cut the same mark or write into each other's lines. While another open holds it, it is
-// tried again after short pauses, until `wait` has passed; an interrupt ends the wait at
-// once (Interrupted is thrown). A file system that keeps no locks leaves the file
-// unlocked, as appending always was there.
-int lock_for_append(OpenedHandle& opened, std::chrono::milliseconds wait, PlatformFile& file) {
+// What one try of a step that others may hold up gave.
+enum class Try { done, refused, held };
+
+// Tries `step` again after short pauses for as long as others hold it up, until `wait`
+// has passed (then Try::held); an interrupt ends the wait at once (Interrupted is thrown).
+template <typename Step>
+Try tried_until(std::chrono::milliseconds wait, Step step) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point until = Clock::now() + wait;
   unsigned pause_ms = 1;
   for (;;) {
-    int error = 0;
-    if (try_lock_handle(opened.handle, error)) {
-      opened.locked = true;
-      return 0;
-    }
-    const int err = errno_of(error);
-    if (err != EAGAIN && err != EINTR) return 0;
+    if (const Try got = step(); got != Try::held) return got;
     check_interrupt();
     const Clock::time_point now = Clock::now();
-    if (now >= until) {
-      file.system_error = error;
-      file.own_refusal = OwnRefusal::locked;
-      return kPermissionDenied;
-    }
+    if (now >= until) return Try::held;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
     pause_briefly(static_cast<unsigned>(std::clamp<long long>(left, 1, pause_ms)));
     pause_ms = std::min(pause_ms * 2, kLongestLockPauseMs);
   }
+}
+
+// Appending: the file's lock, taken before its end is looked at, so that two runs never
+// cut the same mark or write into each other's lines. While another open holds it, it is
+// tried again until `wait` has passed. A file system that keeps no locks leaves the file
+// unlocked, as appending always was there.
+int lock_for_append(OpenedHandle& opened, std::chrono::milliseconds wait, PlatformFile& file) {
+  int error = 0;
+  const Try got = tried_until(wait, [&] {
+    if (try_lock_handle(opened.handle, error)) return Try::done;
+    const int err = errno_of(error);
+    return err == EAGAIN || err == EINTR ? Try::held : Try::refused;
+  });
+  if (got == Try::done) opened.locked = true;
+  if (got != Try::held) return 0;
+  file.system_error = error;
+  file.own_refusal = OwnRefusal::locked;
+  return kPermissionDenied;
 }
 
 // Appending, with the lock held: the first end-of-file mark in the last 128 bytes ends
@@ -627,7 +636,18 @@ int platform_close(PlatformFile& file) {
 
 int platform_replace(const std::string& from, const std::string& to, int* system_error) {
   int error = 0;
-  if (rename_path(from, to, error)) {
+  // Where a file that others have open cannot be replaced (Windows), the rename waits
+  // for them: a check that reads the index reads it to its end and then closes it.
+  const Try got = tried_until(kReplaceWait, [&] {
+    // A check may open the file and close it again between a rename and the look at it:
+    // only a rename refused again and again while no other open is seen is a refusal.
+    for (int look = 0; look < 3; ++look) {
+      if (rename_path(from, to, error)) return Try::done;
+      if (open_elsewhere(to)) return Try::held;
+    }
+    return Try::refused;
+  });
+  if (got == Try::done) {
     // The rename itself is an entry of the folder, kept apart from the file's data.
     sync_folder(to.substr(0, folder_length(to)));
     return 0;
@@ -638,8 +658,8 @@ int platform_replace(const std::string& from, const std::string& to, int* system
   return failure_code(FileAction::rename, error);
 }
 
-int platform_move(const std::string& from, const std::string& to,
-                  const InjectionPlan* injections, int* system_error) {
+int platform_move(const std::string& from, const std::string& to, const InjectionPlan* injections,
+                  int* system_error) {
   int error = 0;
   const bool other_device =
       planned(injections_for(injections, from), InjectionKind::other_device) != nullptr;

@@ -137,6 +137,10 @@ Handle standard_stream(int fd);
 /// Renames `from` over `to`, replacing a file `to` in one step.
 bool rename_path(const std::string& from, const std::string& to, int& error);
 
+/// True when the file `path` is open elsewhere in a way that keeps a rename from replacing
+/// it: never on POSIX; on Windows, when another handle has it open.
+bool open_elsewhere(const std::string& path);
+
 /// Renames `from` to `to` where nothing stands at `to`; refused with the system's
 /// already-exists error (EEXIST, ERROR_ALREADY_EXISTS) where something does, and with its
 /// cross-device error (EXDEV, ERROR_NOT_SAME_DEVICE) where `to` is on another file system.

@@ -204,6 +204,10 @@ bool rename_path(const std::string& from, const std::string& to, int& error) {
   return ::rename(from.c_str(), to.c_str()) == 0 || refused(error);
 }
 
+bool open_elsewhere(const std::string&) {
+  return false;  // a rename replaces a file whoever has it open
+}
+
 bool rename_new(const std::string& from, const std::string& to, int& error) {
 #ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {

@@ -420,6 +420,17 @@ bool rename_path(const std::string& from, const std::string& to, int& error) {
          refused(error);
 }
 
+bool open_elsewhere(const std::string& path) {
+  // An open that shares nothing fails while any other handle has the file open.
+  const HANDLE h = CreateFileW(system_path(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 bool rename_new(const std::string& from, const std::string& to, int& error) {
   // Without MOVEFILE_REPLACE_EXISTING nothing is replaced, and without
   // MOVEFILE_COPY_ALLOWED a move to another volume is refused.
