@@ -169,8 +169,8 @@ int check_phase(Run& run, Mode mode) {
   if (!s.quarantine.empty()) {
     quarantine_uploads(run.files, run.log, run.hook_uploads, scanned.reported, s.quarantine);
   }
-  const bool any = std::find(scanned.reported.begin(), scanned.reported.end(), true) !=
-                   scanned.reported.end();
+  const bool any =
+      std::find(scanned.reported.begin(), scanned.reported.end(), true) != scanned.reported.end();
   return end_section(run, {}, any ? kExitReported : kExitDone);
 }
 

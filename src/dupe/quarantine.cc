@@ -20,8 +20,8 @@ std::string destination(std::string_view folder, std::string_view name, int suff
   failure.role = FileRole::upload;
   failure.file = argument;
   failure.to_file = first;
-  failure.reason = "it and its names .1 to ." + std::to_string(kMostQuarantineSuffixes) +
-                   " are all taken";
+  failure.reason =
+      "it and its names .1 to ." + std::to_string(kMostQuarantineSuffixes) + " are all taken";
   throw failure;
 }
 
@@ -35,7 +35,8 @@ void quarantine_uploads(OpenFiles& files, ActivityLog& log, std::span<const std:
     if (!reported[j] || !plain_file_exists(files, argument)) continue;
     const std::string_view name = upload_file_name(argument);
     for (int suffix = 0;; ++suffix) {
-      if (suffix > kMostQuarantineSuffixes) every_name_taken(argument, destination(folder, name, 0));
+      if (suffix > kMostQuarantineSuffixes)
+        every_name_taken(argument, destination(folder, name, 0));
       const std::string to = destination(folder, name, suffix);
       if (move_file(files, argument, to, FileRole::upload)) {
         log_line(files, log, {"Moved ", argument, " to ", to});

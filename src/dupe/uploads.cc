@@ -65,9 +65,9 @@ UploadsEnd load_uploads(OpenFiles& files, ActivityLog& log, UploadList& uploads,
 std::string_view upload_file_name(std::string_view argument) {
   const std::size_t separator = argument.find_last_of("/\\");
   if (separator != std::string_view::npos) return argument.substr(separator + 1);
-  const bool drive = argument.size() >= 2 && argument[1] == ':' &&
-                     ((argument[0] >= 'A' && argument[0] <= 'Z') ||
-                      (argument[0] >= 'a' && argument[0] <= 'z'));
+  const bool drive =
+      argument.size() >= 2 && argument[1] == ':' &&
+      ((argument[0] >= 'A' && argument[0] <= 'Z') || (argument[0] >= 'a' && argument[0] <= 'z'));
   return drive ? argument.substr(2) : argument;
 }
 

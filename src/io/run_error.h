@@ -65,7 +65,7 @@ struct RunError {
   FileRole role = FileRole::none;  ///< what the file is to the run
   std::string file;                ///< the file as the configuration names it
   std::string path;                ///< the file as found on disk
-  std::string reason;  ///< the system's words for its refusal, or the rule that was broken
+  std::string reason;   ///< the system's words for its refusal, or the rule that was broken
   std::string to_file;  ///< a move: where the file was to go, as the run names it
   std::string to_path;  ///< a move: where that is on disk
   std::optional<FileRole> already_open_as;  ///< File already open: what the run has it open as
