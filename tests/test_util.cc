@@ -212,6 +212,18 @@ Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& a
   return started;
 }
 
+std::string system_words(unsigned long error) {
+  wchar_t text[512];
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           error, 0, text, 512, nullptr);
+  while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L'.'))
+    --n;
+  char oem[1024];
+  const int size = WideCharToMultiByte(CP_OEMCP, 0, text, static_cast<int>(n), oem, sizeof oem,
+                                       nullptr, nullptr);
+  return std::string(oem, static_cast<std::size_t>(size > 0 ? size : 0));
+}
+
 Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& arguments) {
   // Named after this process and a count: Windows has no mkstemp.
   static unsigned count = 0;

@@ -95,6 +95,13 @@ std::string deny_reading(const ScratchDir& dir, std::string_view name);
 /// user 65534.
 Ran run_tarnwick_denied(const std::string& dir, const std::vector<std::string>& arguments);
 
+#ifdef _WIN32
+/// The system's words for the Win32 error `error` as a diagnostic gives them: the message
+/// without its line end and final stop, in the OEM code page of the rest of the line. They
+/// differ between Windows and wine, and between languages, so they are asked of the system.
+std::string system_words(unsigned long error);
+#endif
+
 /// `text` with every stamp "MM-DD-YYYY HH:MM:SS: " replaced by "<stamp>".
 std::string mask_stamps(std::string_view text);
 

@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kProgram = "tarnwick: ";
 
 void tell(Diagnostics& diagnostics, std::string line) {
-  line += '\n';
+  line += kErrorLineEnd;
   if (diagnostics.hold || diagnostics.fd < 0) {
     diagnostics.held.push_back(std::move(line));
     return;
@@ -93,12 +93,6 @@ std::string_view step_doing(RunStep step) {
   return "the run failed";
 }
 
-// A path on disk as shown; one that the configuration already began with "./" keeps it once.
-std::string shown(std::string_view path) {
-  if (path.starts_with("./") || path.starts_with(".\\")) path.remove_prefix(2);
-  return shown_path(path);
-}
-
 bool is_open_action(FileAction action) {
   return action == FileAction::open_reading || action == FileAction::open_writing ||
          action == FileAction::open_appending;
@@ -138,16 +132,19 @@ std::string reason_of(const RunError& failure, char drive) {
 std::string absence_text(const FilePlace& place) {
   const std::string quoted = "\"" + place.name + "\"";
   if (place.drive != 0) return quoted + " does not exist: " + drive_text(place.drive);
+  if (!place.share.empty()) {
+    return quoted + " does not exist: " + unreachable_share_text(place.share);
+  }
   if (!place.missing_folder.empty()) {
-    return quoted + " does not exist: there is no folder " + shown(place.missing_folder);
+    return quoted + " does not exist: there is no folder " + shown_path(place.missing_folder);
   }
   if (place.folder) return named_file(place.name, place.path) + " is a folder, not a file";
   return named_file(place.name, place.path) + " does not exist";
 }
 
 std::string absence_text(const ListingPlace& listing) {
-  return absence_text(
-      FilePlace{listing.listing, listing.path, listing.missing_folder, listing.drive, false});
+  return absence_text(FilePlace{listing.listing, listing.path, listing.missing_folder,
+                                listing.drive, listing.share, false});
 }
 
 // Two settings that name one file: "UPLOAD_AREA "UPLOAD\" is also FILE_AREA "UPLOAD/"
@@ -155,7 +152,7 @@ std::string absence_text(const ListingPlace& listing) {
 std::string also_text(std::string_view key, std::string_view value, std::string_view other_key,
                       std::string_view other_value, std::string_view path) {
   return std::string(key) + " \"" + std::string(value) + "\" is also " + std::string(other_key) +
-         " \"" + std::string(other_value) + "\" (" + shown(path) + ")";
+         " \"" + std::string(other_value) + "\" (" + shown_path(path) + ")";
 }
 
 // A command line as typed, each control character as \x and two hex digits, so that it
@@ -202,7 +199,7 @@ WarningSink warning_sink(Diagnostics& diagnostics) {
 
 bool release_held(Diagnostics& diagnostics) {
   if (diagnostics.fd < 0 || diagnostics.held.empty()) return false;
-  std::string text = "\n";
+  std::string text(kErrorLineEnd);
   for (const std::string& line : diagnostics.held)
     text += line;
   diagnostics.held.clear();
@@ -212,8 +209,9 @@ bool release_held(Diagnostics& diagnostics) {
 
 std::string named_file(std::string_view name, std::string_view path) {
   std::string text = "\"" + std::string(name) + "\"";
-  const std::string on_disk = shown(path);
-  if (!on_disk.empty() && on_disk != name) text += " (" + on_disk + ")";
+  const std::string on_disk = shown_path(path);
+  // On Windows the same path in the other separator or in another case says no more.
+  if (!on_disk.empty() && !same_path_name(on_disk, name)) text += " (" + on_disk + ")";
   return text;
 }
 

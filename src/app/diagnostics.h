@@ -20,16 +20,16 @@ namespace tarnwick {
 struct Diagnostics {
   int fd = -1;        ///< standard error; -1 keeps every line in `held` (tests)
   bool hold = false;  ///< standard error is the screen's terminal: lines wait for its last frame
-  std::vector<std::string> held;  ///< lines not yet written, each with its line feed
+  std::vector<std::string> held;  ///< lines not yet written, each with its line end
 };
 
 /// Sets up `diagnostics` for standard error `error_fd` beside the screen on `screen_fd`.
 void attach_diagnostics(Diagnostics& diagnostics, int error_fd, int screen_fd);
 
-/// Tells "tarnwick: " + `text` and a line feed, at once or held.
+/// Tells "tarnwick: " + `text` and the line end, at once or held.
 void report(Diagnostics& diagnostics, std::string_view text);
 
-/// Tells "tarnwick: warning: " + `text` and a line feed, at once or held.
+/// Tells "tarnwick: warning: " + `text` and the line end, at once or held.
 void warn(Diagnostics& diagnostics, std::string_view text);
 
 /// A sink that passes each warning to warn().

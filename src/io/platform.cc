@@ -124,6 +124,15 @@ int failure_code(FileAction action, int system_error) {
   return io_error_code(err);
 }
 
+bool same_path_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (is_separator(a[i]) && is_separator(b[i])) continue;
+    if (kCaseBlindNames ? fold(a[i]) != fold(b[i]) : a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 bool same_folded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -160,18 +169,7 @@ bool entry_exists(const std::string& path) {
 // name beside it is put after.
 std::size_t folder_length(std::string_view path) {
   const auto last = std::find_if(path.rbegin(), path.rend(), is_separator);
-  return std::max(static_cast<std::size_t>(path.rend() - last), root_length(path));
-}
-
-// Path text compared as the system compares names: either separator the same, and on a
-// system blind to case, a to z in any case.
-bool same_path_text(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (is_separator(a[i]) && is_separator(b[i])) continue;
-    if (kCaseBlindNames ? fold(a[i]) != fold(b[i]) : a[i] != b[i]) return false;
-  }
-  return true;
+  return std::max(static_cast<std::size_t>(path.rend() - last), name_root(path).length);
 }
 
 // The injections of `plan` for `path`: those whose path part ends its path on disk, at a
@@ -440,6 +438,8 @@ std::optional<unsigned long> sibling_writer(std::string_view name, std::string_v
 int check_file_name(std::string_view name) {
   if (name.empty()) return kBadFileNameOrNumber;
   if (name.size() > kMaxPath) return kBadFileName;
+  // A verbatim prefix is no part of the name; what follows it is checked as any name is.
+  name.remove_prefix(name_root(name).verbatim);
   std::size_t part = 0;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
@@ -461,7 +461,7 @@ int check_file_name(std::string_view name) {
 
 int resolve_path(std::string_view name, std::string& path) {
   // The root is kept as written, its separators made the system's own.
-  const std::size_t root = root_length(name);
+  const std::size_t root = name_root(name).length;
   path.assign(name.substr(0, root));
   std::replace_if(path.begin(), path.end(), is_separator, kPathSeparator);
   std::size_t i = root;
@@ -513,6 +513,22 @@ bool platform_file_exists(std::string_view name) {
   // A file that may not be read is there all the same: opening it says why it is refused.
   const EntryKind kind = entry_kind(path);
   return kind == EntryKind::other || kind == EntryKind::refused;
+}
+
+MissingPlace platform_missing_place(std::string_view name) {
+  const NameRoot root = name_root(name);
+  if (root.kind != MissingKind::none && !entry_exists(root.probe)) return {root.kind, root.shown};
+  // The walk starts after the root: neither a drive nor a share is a folder of its own.
+  for (std::size_t at = root.length; at < name.size(); ++at) {
+    if (!is_separator(name[at])) continue;
+    const std::string_view folder = name.substr(0, at + 1);
+    if (platform_folder_exists(folder)) continue;
+    std::string path;
+    resolve_path(folder, path);
+    if (path.size() > 1 && is_separator(path.back())) path.pop_back();
+    return {MissingKind::folder, path};
+  }
+  return {};
 }
 
 int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
@@ -728,8 +744,8 @@ long write_standard(int fd, const char* data, std::size_t n) {
   for (;;) {
     std::size_t put = 0;
     int error = 0;
-    const bool written =
-        write_handle(standard_stream(fd), data, std::min(n, kMostAtOnce), put, error);
+    const bool written = write_handle(standard_stream(fd), data, std::min(n, kMostAtOnce), put,
+                                      error, WriteWait::cut);
     if (put > 0) return static_cast<long>(put);
     if (written || errno_of(error) != EINTR) return -1;
     // A reader that holds up output is not waited for once an interrupt has come.

@@ -38,6 +38,26 @@ int resolve_path(std::string_view name, std::string& path);
 /// True when `name` resolves to a folder.
 bool platform_folder_exists(std::string_view name);
 
+/// What is missing on the way to a file.
+enum class MissingKind {
+  none,    ///< nothing: every folder on the way is there
+  folder,  ///< a folder after the name's root
+  drive,   ///< the drive the name begins with
+  share,   ///< the network share the name begins with: its server, or the share itself
+};
+
+/// The first thing on the way to a file that does not exist.
+struct MissingPlace {
+  MissingKind kind = MissingKind::none;
+  std::string path;  ///< a folder as the system was asked for it (its separators the system's);
+                     ///< a drive ("C:") or a share ("\\SERVER\BBS") as a diagnostic names it
+};
+
+/// The first thing missing on the way to the file `name`: the drive or network share it
+/// begins with when that cannot be reached, else the first folder after that root that
+/// does not exist.
+MissingPlace platform_missing_place(std::string_view name);
+
 /// True when `name` resolves to something that exists and is not a folder, whether or not
 /// it may be read; also when the system refuses to tell.
 bool platform_file_exists(std::string_view name);

@@ -33,8 +33,18 @@ int system_error_of(int err) {
   return err;
 }
 
-std::size_t root_length(std::string_view name) {
-  return !name.empty() && is_separator(name[0]) ? 1 : 0;
+NameRoot name_root(std::string_view name) {
+  NameRoot root;
+  if (!name.empty() && is_separator(name[0])) root.length = 1;
+  // A drive letter that no DRIVE_MAP line maps stays a name of its own here, the folder
+  // "C:"; as on DOS, its absence is that of a drive.
+  const bool letter = name.size() >= 2 && name[1] == ':' &&
+                      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  if (letter) {
+    root.kind = MissingKind::drive;
+    root.probe = root.shown = name.substr(0, 2);
+  }
+  return root;
 }
 
 EntryKind entry_kind(const std::string& path) {
@@ -162,7 +172,9 @@ bool read_handle(Handle handle, char* buffer, std::size_t n, std::size_t& got, i
   return true;
 }
 
-bool write_handle(Handle handle, const char* data, std::size_t n, std::size_t& put, int& error) {
+bool write_handle(Handle handle, const char* data, std::size_t n, std::size_t& put, int& error,
+                  WriteWait) {
+  // A signal cuts any write that waits; one that had passed bytes on returns their count.
   const ssize_t n_written = ::write(fd_of(handle), data, n);
   if (n_written < 0) return refused(error);
   put = static_cast<std::size_t>(n_written);
@@ -198,6 +210,10 @@ bool close_handle(Handle handle, int& error) {
 
 Handle standard_stream(int fd) {
   return fd;
+}
+
+bool write_console_text(int, std::string_view, bool&) {
+  return false;  // a terminal takes the bytes as they are
 }
 
 bool rename_path(const std::string& from, const std::string& to, int& error) {

@@ -237,7 +237,8 @@ std::string checked_path(const OpenFiles& files, std::string_view name, FileHand
   if (handle < 1 || handle > kMaxHandle) throw_run_error(kBadFileNameOrNumber);
   if (is_open(files, handle)) throw_run_error(kFileAlreadyOpen);
   std::string path;
-  const int resolved = resolve_path(map_drive(files.drives, name), path);
+  const std::string mapped = map_drive(files.drives, name);
+  const int resolved = resolve_path(mapped, path);
   if (mode != OpenMode::reading && resolved == 0) {
     FileIdentity id;
     if (platform_identity(path, id)) {
@@ -251,7 +252,12 @@ std::string checked_path(const OpenFiles& files, std::string_view name, FileHand
     }
   }
   if (resolved != 0) {
-    throw_file_error(resolved, action, role, name, path, system_reason(missing_folder_error()));
+    // A share that cannot be reached is named as such, and a missing folder in the system's
+    // own words; the diagnostic names a missing drive itself.
+    const MissingPlace missing = platform_missing_place(mapped);
+    throw_file_error(resolved, action, role, name, path,
+                     missing.kind == MissingKind::share ? unreachable_share_text(missing.path)
+                                                        : system_reason(missing_folder_error()));
   }
   return path;
 }
@@ -291,18 +297,8 @@ std::string map_drive(const DriveMap& drives, std::string_view name) {
   return mapped += rest;
 }
 
-std::string missing_folder(const OpenFiles& files, std::string_view name) {
-  const std::string mapped = map_drive(files.drives, name);
-  for (std::size_t at = 0; at < mapped.size(); ++at) {
-    if (mapped[at] != '\\' && mapped[at] != '/') continue;
-    const std::string_view folder = std::string_view(mapped).substr(0, at + 1);
-    if (at == 0 || mapped[at - 1] == ':' || platform_folder_exists(folder)) continue;
-    std::string path;
-    resolve_path(folder, path);
-    if (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-    return path;
-  }
-  return {};
+MissingPlace missing_place(const OpenFiles& files, std::string_view name) {
+  return platform_missing_place(map_drive(files.drives, name));
 }
 
 bool folder_exists(const OpenFiles& files, std::string_view name) {

@@ -53,9 +53,9 @@ struct OpenFiles {
   std::chrono::milliseconds lock_wait = kAppendLockWait;
 };
 
-/// The first folder on the way to `name` that does not exist, as a path on disk; empty
-/// when every folder of it is there.
-std::string missing_folder(const OpenFiles& files, std::string_view name);
+/// The first thing on the way to `name` that does not exist: the drive or network share it
+/// begins with, or a folder after that, as a path on disk.
+MissingPlace missing_place(const OpenFiles& files, std::string_view name);
 
 /// True when `name` names a folder.
 bool folder_exists(const OpenFiles& files, std::string_view name);

@@ -183,14 +183,17 @@ TEST(Concurrent, WaitEndsAfterItsBoundAsAFailureToOpenTheLog) {
   EXPECT_TRUE(out.ends_with("\r\n" + testing::report("Permission denied", 2) + "\r\n")) << out;
 #ifdef _WIN32
   const std::string shown = ".\\ACT.LOG";  // Windows matches the name as written
+  const std::string line_end = "\r\n";
 #else
   const std::string shown = "./act.log";
+  const std::string line_end = "\n";
 #endif
   EXPECT_EQ(
       run.diagnostics.held,
       std::vector<std::string>{"tarnwick: cannot open the activity log \"ACT.LOG\" (" + shown +
                                ") for appending: another run holds the activity log "
-                               "(waited 300 milliseconds) [70 Permission denied]\n"});
+                               "(waited 300 milliseconds) [70 Permission denied]" +
+                               line_end});
   EXPECT_EQ(testing::snapshot(board), before) << "nothing written";
 }
 
