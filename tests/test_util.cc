@@ -453,6 +453,14 @@ Ran run_tarnwick_denied(const std::string& dir, const std::vector<std::string>& 
 }
 #endif
 
+std::string on_standard_error(std::string text) {
+#ifdef _WIN32
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+    text.insert(at, 1, '\r');
+#endif
+  return text;
+}
+
 std::string mask_stamps(std::string_view text) {
   static const std::regex stamp(R"(\d\d-\d\d-\d\d\d\d \d\d:\d\d:\d\d: )");
   return std::regex_replace(std::string(text), stamp, "<stamp>");

@@ -102,6 +102,9 @@ Ran run_tarnwick_denied(const std::string& dir, const std::vector<std::string>& 
 std::string system_words(unsigned long error);
 #endif
 
+/// `text` as standard error holds it: its lines end in CR LF on Windows, in LF elsewhere.
+std::string on_standard_error(std::string text);
+
 /// `text` with every stamp "MM-DD-YYYY HH:MM:SS: " replaced by "<stamp>".
 std::string mask_stamps(std::string_view text);
 

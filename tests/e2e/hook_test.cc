@@ -126,7 +126,7 @@ void expect_row(const Row& row) {
   if (!ended) out += "\r\n" + testing::report(row.untrapped, 5) + "\r\n";
   EXPECT_EQ(mask_stamps(ran.out), out) << row.what;
   if (!row.error.empty()) {
-    EXPECT_EQ(ran.err, row.error) << row.what;
+    EXPECT_EQ(ran.err, testing::on_standard_error(row.error)) << row.what;
   }
   for (const std::string& name : row.there)
     EXPECT_TRUE(fs::exists(dir.path(name))) << row.what << ": " << name;
