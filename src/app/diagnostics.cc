@@ -35,6 +35,7 @@ constexpr RoleWords kRoleWords[] = {
     {FileRole::upload_listing, "the upload listing", ""},
     {FileRole::area_listing, "the listing of area ", ""},  // and the area's prefix
     {FileRole::board_log, "the board log", "MAX_LOG"},
+    {FileRole::upload, "the upload", ""},
 };
 
 const RoleWords& words_of(FileRole role) {
@@ -65,6 +66,8 @@ ActionWords words_of(FileAction action) {
       return {"cannot close", ""};
     case FileAction::rename:
       return {"cannot replace", " with its new copy"};
+    case FileAction::move:
+      return {"cannot move", " to "};  // and where it was to go
     case FileAction::none:
       break;
   }
@@ -232,6 +235,7 @@ std::string failure_text(const RunError& failure, RunStep step, char drive) {
         absent_key(failure).empty() ? " " + named_file(failure.file, failure.path) : "";
     text = std::string(words.verb) + " " + role_words(failure.role, failure.file) + name +
            std::string(words.after);
+    if (failure.action == FileAction::move) text += named_file(failure.to_file, failure.to_path);
   }
   if (const std::string reason = reason_of(failure, drive); !reason.empty()) {
     text += ": " + reason;
@@ -268,6 +272,11 @@ std::string over_capacity_text(const UploadsEnd& end, int capacity) {
          " entries; at most " + std::to_string(capacity);
 }
 
+std::string too_many_named_text(std::size_t named, int capacity) {
+  return "the command line names " + std::to_string(named) + " uploads; at most " +
+         std::to_string(capacity);
+}
+
 std::string missing_index_text(const FilePlace& index, bool checking) {
   if (index.name.empty()) return no_line_text("FILE_INDEX");
   // Where its drive or folder is missing, a make run would not find it either.
@@ -287,14 +296,16 @@ std::string missing_board_log_text(const FilePlace& board_log) {
 }
 
 void warn_of_settings(Diagnostics& diagnostics, const OpenFiles& files, const Settings& settings,
-                      bool making) {
+                      bool making, bool listing_read) {
   const Settings& s = settings;
   if (making && s.file_areas.empty()) {
     warn(diagnostics,
          no_line_text("FILE_AREA") + "; the new index lists no file, so no upload is reported");
   }
+  // The upload listing is read only where there is one to read.
   const std::string uploads = listing_path(s.upload_area);
   for (const std::string& area : s.file_areas) {
+    if (!listing_read || !s.has_upload_area) break;
     if (!same_file(files, uploads, listing_path(area))) continue;
     warn(diagnostics,
          also_text("UPLOAD_AREA", s.upload_area, "FILE_AREA", area, disk_path(files, uploads)) +
@@ -315,6 +326,12 @@ void warn_of_settings(Diagnostics& diagnostics, const OpenFiles& files, const Se
 std::string no_mode_text(std::string_view typed) {
   const std::string_view advice = "use -M or -C (tarnwick --help for more)";
   if (typed.empty()) return "no switch was given; " + std::string(advice);
+  // "-F" alone, or "-F" and a name in one argument.
+  const std::string_view first = typed.substr(0, typed.find(' '));
+  if (first == "-F" || first == "-f") {
+    return "\"" + typed_text(typed) +
+           "\" selects no mode; -F takes the uploads to check, each an argument of its own";
+  }
   return "\"" + typed_text(typed) + "\" selects no mode; " + std::string(advice);
 }
 

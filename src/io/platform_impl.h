@@ -164,6 +164,18 @@ bool write_console_text(int fd, std::string_view text, bool& whole);
 /// Renames `from` over `to`, replacing a file `to` in one step.
 bool rename_path(const std::string& from, const std::string& to, int& error);
 
+/// True when the file `path` is open elsewhere in a way that keeps a rename from replacing
+/// it: never on POSIX; on Windows, when another handle has it open.
+bool open_elsewhere(const std::string& path);
+
+/// Renames `from` to `to` where nothing stands at `to`; refused with the system's
+/// already-exists error (EEXIST, ERROR_ALREADY_EXISTS) where something does, and with its
+/// cross-device error (EXDEV, ERROR_NOT_SAME_DEVICE) where `to` is on another file system.
+bool rename_new(const std::string& from, const std::string& to, int& error);
+
+/// Removes the file `path`.
+bool remove_file(const std::string& path, int& error);
+
 /// Waits for the entries of the folder `dir` ("" is the current directory), a rename in
 /// it among them, to reach the disk, where the system keeps them apart from the files
 /// (POSIX); nothing on Windows, whose rename is written through with the file.

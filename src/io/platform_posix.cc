@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -219,6 +220,39 @@ bool rename_path(const std::string& from, const std::string& to, int& error) {
   return ::rename(from.c_str(), to.c_str()) == 0 || refused(error);
 }
 
+bool open_elsewhere(const std::string&) {
+  return false;  // a rename replaces a file whoever has it open
+}
+
+bool rename_new(const std::string& from, const std::string& to, int& error) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return refused(error);
+#endif
+  // A file system that cannot rename without replacing: the file takes its second name,
+  // which a link refuses where one is taken, and then loses its first.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) == 0) return true;
+    error = errno;
+    ::unlink(to.c_str());
+    return false;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return refused(error);
+  // Nor a link: the name is tested, then taken by a plain rename.
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) {
+    error = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0 || refused(error);
+}
+
+bool remove_file(const std::string& path, int& error) {
+  return ::unlink(path.c_str()) == 0 || refused(error);
+}
+
 void sync_folder(const std::string& dir) {
   const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -302,6 +336,10 @@ void die_by_signal(int signal) {
 bool takes_output_now(int fd) {
   pollfd p{fd, POLLOUT, 0};
   return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+}
+
+std::vector<std::string> process_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
 bool is_terminal(int fd) {

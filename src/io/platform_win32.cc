@@ -8,10 +8,13 @@
 #include <windows.h>
 
 #include <io.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "io/platform.h"
 #include "io/platform_impl.h"
@@ -177,6 +180,9 @@ constexpr struct {
     {ERROR_BROKEN_PIPE, EPIPE},
     {ERROR_NO_DATA, EPIPE},
     {ERROR_OPERATION_ABORTED, EINTR},  // a blocking call cancelled by the interrupt
+    {ERROR_ALREADY_EXISTS, EEXIST},
+    {ERROR_FILE_EXISTS, EEXIST},
+    {ERROR_NOT_SAME_DEVICE, EXDEV},
 };
 
 }  // namespace
@@ -526,6 +532,27 @@ bool rename_path(const std::string& from, const std::string& to, int& error) {
          refused(error);
 }
 
+bool open_elsewhere(const std::string& path) {
+  // An open that shares nothing fails while any other handle has the file open.
+  const HANDLE h = CreateFileW(system_path(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+bool rename_new(const std::string& from, const std::string& to, int& error) {
+  // Without MOVEFILE_REPLACE_EXISTING nothing is replaced, and without
+  // MOVEFILE_COPY_ALLOWED a move to another volume is refused.
+  return MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), 0) || refused(error);
+}
+
+bool remove_file(const std::string& path, int& error) {
+  return DeleteFileW(system_path(path).c_str()) || refused(error);
+}
+
 void sync_folder(const std::string&) {}
 
 unsigned long process_id() {
@@ -626,6 +653,24 @@ bool takes_output_now(int fd) {
   // A file or a console takes output; how much room a pipe has cannot be told, so once an
   // interrupt has come nothing more is risked on one.
   return GetFileType(standard_handle(fd)) != FILE_TYPE_PIPE;
+}
+
+std::vector<std::string> process_arguments(int argc, char** argv) {
+  // The C runtime's argv is in the ANSI code page, which names do not use, and loses what
+  // it cannot hold.
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) {
+    const int length = static_cast<int>(wcslen(wide[i]));
+    const int n = WideCharToMultiByte(CP_OEMCP, 0, wide[i], length, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_OEMCP, 0, wide[i], length, bytes.data(), n, nullptr, nullptr);
+    arguments.push_back(std::move(bytes));
+  }
+  LocalFree(wide);
+  return arguments;
 }
 
 bool is_terminal(int fd) {

@@ -310,6 +310,27 @@ bool file_exists(const OpenFiles& files, std::string_view name) {
   return platform_file_exists(map_drive(files.drives, name));
 }
 
+bool plain_file_exists(const OpenFiles& files, std::string_view name) {
+  std::string path;
+  return !name.empty() && resolve_path(map_drive(files.drives, name), path) == 0 &&
+         platform_path_kind(path) == PathKind::plain_file;
+}
+
+bool move_file(OpenFiles& files, std::string_view from, std::string_view to, FileRole role) {
+  std::string from_path, to_path;
+  resolve_path(map_drive(files.drives, from), from_path);
+  int code = resolve_path(map_drive(files.drives, to), to_path);
+  int system_error = code == 0 ? 0 : missing_folder_error();
+  if (code == 0) code = platform_move(from_path, to_path, files.injections, &system_error);
+  if (code == 0) return true;
+  if (code == kFileAlreadyExists) return false;
+  RunError failure =
+      file_error(code, FileAction::move, role, from, from_path, system_reason(system_error));
+  failure.to_file = to;
+  failure.to_path = to_path;
+  throw failure;
+}
+
 FileHandle free_handle(const OpenFiles& files) {
   for (FileHandle h = 1; h <= kMaxHandle; ++h) {
     if (!files.slots[static_cast<std::size_t>(h)]) return h;

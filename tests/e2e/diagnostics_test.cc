@@ -501,6 +501,24 @@ const Row kRows[] = {
      std::nullopt,
      stream_usage(),
      "tarnwick: \"--check\" selects no mode; use -M or -C (tarnwick --help for more)\n"},
+    {"HookWithoutUploads",
+     kConfig,
+     {},
+     {"-f"},
+     2,
+     std::nullopt,
+     stream_usage(),
+     "tarnwick: \"-f\" selects no mode; -F takes the uploads to check, each an argument of its "
+     "own\n"},
+    {"HookAndUploadInOneArgument",
+     kConfig,
+     {},
+     {"-F UP/FOO.ZIP"},
+     2,
+     std::nullopt,
+     stream_usage(),
+     "tarnwick: \"-F UP/FOO.ZIP\" selects no mode; -F takes the uploads to check, each an "
+     "argument of its own\n"},
     {"NoSwitch",
      kConfig,
      {},
@@ -581,13 +599,6 @@ std::optional<std::string> windows_err(std::string_view row) {
   return std::nullopt;
 }
 
-// Lines of standard error end in CR LF on Windows.
-std::string crlf_lines(std::string text) {
-  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
-    text.insert(at, 1, '\r');
-  return text;
-}
-
 // Any other row: the same text, with the shown paths in the system's separators.
 std::string with_backslashes(std::string err) {
   for (std::size_t at = err.find("./"); at != std::string::npos; at = err.find("./", at + 1)) {
@@ -620,7 +631,7 @@ TEST_P(Diagnostics, StandardErrorAloneTellsOfIt) {
   std::string err = row.err;
 #ifdef _WIN32
   const std::optional<std::string> own = windows_err(row.name);
-  err = crlf_lines(own ? *own : with_backslashes(err));
+  err = testing::on_standard_error(own ? *own : with_backslashes(err));
 #endif
   const std::string here = std::filesystem::canonical(dir.root).string();
   if (const auto at = err.find("<dir>"); at != std::string::npos) err.replace(at, 5, here);
