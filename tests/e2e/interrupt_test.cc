@@ -141,75 +141,85 @@ TEST(Interrupt, EveryLongPhaseEndsPromptlyByTheSignal) {
   const std::vector<std::string> checking = {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs",
                                              "Duplicate Upload = FOO"};
   const Phase phases[] = {
-      {"index built from a listing that never ends",
-       "-M",
-       [](const ScratchDir& dir, std::unique_ptr<Fifo>& fifo) {
-         fs::remove(dir.path("a/Files.bbs"));
-         fifo = std::make_unique<Fifo>(dir.path("a/Files.bbs"));
-       },
-       [](pid_t pid, const ScratchDir&, Fifo* fifo) {
-         // Well past what the pipe and the reader's buffer hold: the build is reading.
-         for (int block = 0; block < 10; ++block) {
-           if (!fifo->feed(pid, entry_lines(block * 2000, 2000))) return false;
-         }
-         return true;
-       },
-       {"Begin ACT.LOG"}},
-      {"scan of a board log that never ends", "-C",
-       [](const ScratchDir& dir, std::unique_ptr<Fifo>& fifo) {
-         fs::remove(dir.path("board.log"));
-         fifo = std::make_unique<Fifo>(dir.path("board.log"));
-       },
-       [](pid_t pid, const ScratchDir&, Fifo* fifo) {
-         for (int block = 0; block < 10; ++block) {
-           if (!fifo->feed(pid, entry_lines(block * 2000, 2000))) return false;
-         }
-         return true;
-       },
-       checking},
-      {"replay of the excerpts of a name reported again and again",
-       "-C",
-       [](const ScratchDir& dir, std::unique_ptr<Fifo>&) {
-         std::string board, index;
-         for (int i = 0; i < 50000; ++i)
-           board += "Jane uploaded FOO.ARJ on day " + std::to_string(i) + "\r\n";
-         for (int i = 0; i < 100000; ++i)
-           index += "FOO.ZIP\r\n";
-         dir.write("board.log", board);
-         dir.write("dupes.idx", index);
-       },
-       [](pid_t pid, const ScratchDir& dir, Fifo*) {
-         // Excerpts reach the log only as they are replayed, once the board log is read.
-         return wait_until(pid, [&] {
-           std::error_code none;
-           return fs::file_size(dir.path("act.log"), none) > (1u << 20) && !none;
-         });
-       },
-       {}},
-      {"read that waits for data", "-C",
-       [](const ScratchDir& dir, std::unique_ptr<Fifo>& fifo) {
-         fs::remove(dir.path("board.log"));
-         fifo = std::make_unique<Fifo>(dir.path("board.log"));
-       },
-       [](pid_t pid, const ScratchDir&, Fifo* fifo) {
-         return fifo->feed(pid, "Jane uploaded FOO.ARJ") &&
-                wait_until(pid, [&] { return asleep_in(pid, Call::read); });
-       },
-       checking},
-      {"standard output that nobody reads",
-       "-C",
-       [](const ScratchDir& dir, std::unique_ptr<Fifo>& fifo) {
-         std::string board;
-         for (int i = 0; i < 20000; ++i)
-           board += "Jane uploaded FOO.ARJ on day " + std::to_string(i) + "\r\n";
-         dir.write("board.log", board);
-         fifo = std::make_unique<Fifo>(dir.path("stdout"));
-       },
-       [](pid_t pid, const ScratchDir&, Fifo*) {
-         return wait_until(pid, [&] { return asleep_in(pid, Call::write); });
-       },
-       {},
-       true},
+      {.what = "index built from a listing that never ends",
+       .tail = "-M",
+       .setup =
+           [](const ScratchDir& dir, std::unique_ptr<Fifo>& fifo) {
+             fs::remove(dir.path("a/Files.bbs"));
+             fifo = std::make_unique<Fifo>(dir.path("a/Files.bbs"));
+           },
+       .reach =
+           [](pid_t pid, const ScratchDir&, Fifo* fifo) {
+             // Well past what the pipe and the reader's buffer hold: the build is reading.
+             for (int block = 0; block < 10; ++block) {
+               if (!fifo->feed(pid, entry_lines(block * 2000, 2000))) return false;
+             }
+             return true;
+           },
+       .section = {"Begin ACT.LOG"}},
+      {.what = "scan of a board log that never ends",
+       .tail = "-C",
+       .setup =
+           [](const ScratchDir& dir, std::unique_ptr<Fifo>& fifo) {
+             fs::remove(dir.path("board.log"));
+             fifo = std::make_unique<Fifo>(dir.path("board.log"));
+           },
+       .reach =
+           [](pid_t pid, const ScratchDir&, Fifo* fifo) {
+             for (int block = 0; block < 10; ++block) {
+               if (!fifo->feed(pid, entry_lines(block * 2000, 2000))) return false;
+             }
+             return true;
+           },
+       .section = checking},
+      {.what = "replay of the excerpts of a name reported again and again",
+       .tail = "-C",
+       .setup =
+           [](const ScratchDir& dir, std::unique_ptr<Fifo>&) {
+             std::string board, index;
+             for (int i = 0; i < 50000; ++i)
+               board += "Jane uploaded FOO.ARJ on day " + std::to_string(i) + "\r\n";
+             for (int i = 0; i < 100000; ++i)
+               index += "FOO.ZIP\r\n";
+             dir.write("board.log", board);
+             dir.write("dupes.idx", index);
+           },
+       .reach =
+           [](pid_t pid, const ScratchDir& dir, Fifo*) {
+             // Excerpts reach the log only as they are replayed, once the board log is read.
+             return wait_until(pid, [&] {
+               std::error_code none;
+               return fs::file_size(dir.path("act.log"), none) > (1u << 20) && !none;
+             });
+           },
+       .section = {}},
+      {.what = "read that waits for data",
+       .tail = "-C",
+       .setup =
+           [](const ScratchDir& dir, std::unique_ptr<Fifo>& fifo) {
+             fs::remove(dir.path("board.log"));
+             fifo = std::make_unique<Fifo>(dir.path("board.log"));
+           },
+       .reach =
+           [](pid_t pid, const ScratchDir&, Fifo* fifo) {
+             return fifo->feed(pid, "Jane uploaded FOO.ARJ") &&
+                    wait_until(pid, [&] { return asleep_in(pid, Call::read); });
+           },
+       .section = checking},
+      {.what = "standard output that nobody reads",
+       .tail = "-C",
+       .setup =
+           [](const ScratchDir& dir, std::unique_ptr<Fifo>& fifo) {
+             std::string board;
+             for (int i = 0; i < 20000; ++i)
+               board += "Jane uploaded FOO.ARJ on day " + std::to_string(i) + "\r\n";
+             dir.write("board.log", board);
+             fifo = std::make_unique<Fifo>(dir.path("stdout"));
+           },
+       .reach = [](pid_t pid, const ScratchDir&,
+                   Fifo*) { return wait_until(pid, [&] { return asleep_in(pid, Call::write); }); },
+       .section = {},
+       .stdout_fifo = true},
   };
   for (const Phase& phase : phases) {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {

@@ -221,57 +221,60 @@ const std::string kLongLine(32768, 'L');  // one byte over the limit of a text
 
 TEST(Hostile, LinesOverTheTextLimit) {
   run_cases({
-      {"in an area listing: the trap's line",
-       [](Board& b) { b.dir.write("a/Files.bbs", "FOO.ZIP x\r\n" + kLongLine + "\r\n"); },
-       "-M",
-       1,
-       {"Begin ACT.LOG", "* Unknown Runtime Error  5 ", "End ACT.LOG", ""},
-       ""},
-      {"as the upload listing's first line: the trap's line",
-       [](Board& b) { b.dir.write("up/Files.bbs", kLongLine + "\r\nFOO.ZIP\r\n"); },
-       "-C",
-       1,
-       {"Begin ACT.LOG", "* Unknown Runtime Error  5 ", "End ACT.LOG", ""},
-       ""},
-      {"later in the upload listing: no trap",
-       [](Board& b) { b.dir.write("up/Files.bbs", "FOO.ZIP x\r\n" + kLongLine); },
-       "-C",
-       1,
-       {"Begin ACT.LOG"},
-       report("Illegal function call", 4)},
-      {"in the index",
-       [](Board& b) { b.dir.write("dupes.idx", "FOO.ZIP\r\n" + kLongLine + "\r\n"); },
-       "-C",
-       1,
-       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO",
-        "Jane uploaded FOO.ARJ "},
-       report("Illegal function call", 5)},
-      {"in the board log",
-       [](Board& b) { b.dir.write("board.log", "FOO.ARJ seen\r\n" + kLongLine + "FOO\r\n"); },
-       "-C",
-       1,
-       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO",
-        "FOO.ARJ "},
-       report("Illegal function call", 5)},
-      {"in the configuration: the log is not open yet",
-       [](Board& b) { b.dir.write("TARNWICK.CFG", "DUP_LOG act.log\r\n" + kLongLine); },
-       "-C",
-       1,
-       {},
-       report("Illegal function call", 1)},
-      {"exactly at the limit everywhere: a normal run",
-       [](Board& b) {
-         const std::string at_limit = "-" + std::string(32766, 'L');  // read, then dropped
-         b.dir.write("TARNWICK.CFG", b.dir.read("TARNWICK.CFG") + at_limit + "\r\n");
-         b.dir.write("a/Files.bbs", b.dir.read("a/Files.bbs") + at_limit + "\r\n");
-         b.dir.write("up/Files.bbs", b.dir.read("up/Files.bbs") + at_limit + "\r\n");
-         b.dir.write("board.log", b.dir.read("board.log") + at_limit + "\r\n");
-       },
-       "-M",
-       0,
-       {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "Processed Upload Area UP/Files.bbs",
-        "Duplicate Upload = FOO", "Jane uploaded FOO.ARJ ", "End ACT.LOG", ""},
-       ""},
+      {.what = "in an area listing: the trap's line",
+       .setup = [](Board& b) { b.dir.write("a/Files.bbs", "FOO.ZIP x\r\n" + kLongLine + "\r\n"); },
+       .tail = "-M",
+       .status = 1,
+       .section = {"Begin ACT.LOG", "* Unknown Runtime Error  5 ", "End ACT.LOG", ""},
+       .report = ""},
+      {.what = "as the upload listing's first line: the trap's line",
+       .setup = [](Board& b) { b.dir.write("up/Files.bbs", kLongLine + "\r\nFOO.ZIP\r\n"); },
+       .tail = "-C",
+       .status = 1,
+       .section = {"Begin ACT.LOG", "* Unknown Runtime Error  5 ", "End ACT.LOG", ""},
+       .report = ""},
+      {.what = "later in the upload listing: no trap",
+       .setup = [](Board& b) { b.dir.write("up/Files.bbs", "FOO.ZIP x\r\n" + kLongLine); },
+       .tail = "-C",
+       .status = 1,
+       .section = {"Begin ACT.LOG"},
+       .report = report("Illegal function call", 4)},
+      {.what = "in the index",
+       .setup = [](Board& b) { b.dir.write("dupes.idx", "FOO.ZIP\r\n" + kLongLine + "\r\n"); },
+       .tail = "-C",
+       .status = 1,
+       .section = {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO",
+                   "Jane uploaded FOO.ARJ "},
+       .report = report("Illegal function call", 5)},
+      {.what = "in the board log",
+       .setup =
+           [](Board& b) { b.dir.write("board.log", "FOO.ARJ seen\r\n" + kLongLine + "FOO\r\n"); },
+       .tail = "-C",
+       .status = 1,
+       .section = {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO",
+                   "FOO.ARJ "},
+       .report = report("Illegal function call", 5)},
+      {.what = "in the configuration: the log is not open yet",
+       .setup = [](Board& b) { b.dir.write("TARNWICK.CFG", "DUP_LOG act.log\r\n" + kLongLine); },
+       .tail = "-C",
+       .status = 1,
+       .section = {},
+       .report = report("Illegal function call", 1)},
+      {.what = "exactly at the limit everywhere: a normal run",
+       .setup =
+           [](Board& b) {
+             const std::string at_limit = "-" + std::string(32766, 'L');  // read, then dropped
+             b.dir.write("TARNWICK.CFG", b.dir.read("TARNWICK.CFG") + at_limit + "\r\n");
+             b.dir.write("a/Files.bbs", b.dir.read("a/Files.bbs") + at_limit + "\r\n");
+             b.dir.write("up/Files.bbs", b.dir.read("up/Files.bbs") + at_limit + "\r\n");
+             b.dir.write("board.log", b.dir.read("board.log") + at_limit + "\r\n");
+           },
+       .tail = "-M",
+       .status = 0,
+       .section = {"Begin ACT.LOG", "Building Index - Used A/Files.bbs",
+                   "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO",
+                   "Jane uploaded FOO.ARJ ", "End ACT.LOG", ""},
+       .report = ""},
   });
 }
 
@@ -282,36 +285,38 @@ TEST(Hostile, FiftyMegabytesWithoutALineEnd) {
     };
   };
   run_cases({
-      {"as an area listing",
-       huge("a/Files.bbs"),
-       "-M",
-       1,
-       {"Begin ACT.LOG", "* Unknown Runtime Error  5 ", "End ACT.LOG", ""},
-       ""},
-      {"as the board log",
-       huge("board.log"),
-       "-C",
-       1,
-       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO"},
-       report("Illegal function call", 5)},
+      {.what = "as an area listing",
+       .setup = huge("a/Files.bbs"),
+       .tail = "-M",
+       .status = 1,
+       .section = {"Begin ACT.LOG", "* Unknown Runtime Error  5 ", "End ACT.LOG", ""},
+       .report = ""},
+      {.what = "as the board log",
+       .setup = huge("board.log"),
+       .tail = "-C",
+       .status = 1,
+       .section = {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO"},
+       .report = report("Illegal function call", 5)},
   });
 }
 
 TEST(Hostile, NulBytesAndEndOfFileMarksEverywhere) {
   using namespace std::string_literals;
-  run_cases(
-      {{"NUL bytes are dropped, the first mark ends a file",
-        [](Board& b) {
-          b.dir.write("a/Files.bbs",
-                      "F\0OO.ZIP\0 game\r\n\0\0BAR.ZIP x\0\r\nBAZ\x1a.ZIP x\r\nQUX.ZIP\r\n"s);
-          b.dir.write("up/Files.bbs", "\0FOO.ARJ\0\r\nBAZ.ZIP new\r\n\x1aQUX.ZIP\r\n"s);
-          b.dir.write("board.log", "x F\0OO y\r\n\0\r\nBAZ\x1a FOO hidden\r\n"s);
-        },
-        "-M",
-        0,
-        {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "Processed Upload Area UP/Files.bbs",
-         "Duplicate Upload = FOO", "x FOO ", "Duplicate Upload = BAZ", "BAZ", "End ACT.LOG", ""},
-        ""}});
+  run_cases({{.what = "NUL bytes are dropped, the first mark ends a file",
+              .setup =
+                  [](Board& b) {
+                    b.dir.write(
+                        "a/Files.bbs",
+                        "F\0OO.ZIP\0 game\r\n\0\0BAR.ZIP x\0\r\nBAZ\x1a.ZIP x\r\nQUX.ZIP\r\n"s);
+                    b.dir.write("up/Files.bbs", "\0FOO.ARJ\0\r\nBAZ.ZIP new\r\n\x1aQUX.ZIP\r\n"s);
+                    b.dir.write("board.log", "x F\0OO y\r\n\0\r\nBAZ\x1a FOO hidden\r\n"s);
+                  },
+              .tail = "-M",
+              .status = 0,
+              .section = {"Begin ACT.LOG", "Building Index - Used A/Files.bbs",
+                          "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO", "x FOO ",
+                          "Duplicate Upload = BAZ", "BAZ", "End ACT.LOG", ""},
+              .report = ""}});
 }
 
 TEST(Hostile, ByteOrderMarks) {
@@ -323,34 +328,36 @@ TEST(Hostile, ByteOrderMarks) {
     };
   };
   run_cases({
-      {"before the first line of every file read: passed over",
-       marked({"TARNWICK.CFG", "a/Files.bbs", "up/Files.bbs", "board.log"}),
-       "-M",
-       0,
-       {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "Processed Upload Area UP/Files.bbs",
-        "Duplicate Upload = FOO", "Jane uploaded FOO.ARJ ", "End ACT.LOG", ""},
-       ""},
-      {"before the index's first line: passed over",
-       marked({"dupes.idx"}),
-       "-C",
-       0,
-       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO",
-        "Jane uploaded FOO.ARJ ", "End ACT.LOG", ""},
-       ""},
-      {"before a board-log line that starts with the name: passed over",
-       [bom](Board& b) { b.dir.write("board.log", bom + "FOO.ARJ came\r\n"); },
-       "-C",
-       0,
-       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO", "FOO.ARJ ",
-        "End ACT.LOG", ""},
-       ""},
-      {"at the start of a later line: ordinary bytes, so that name is no duplicate",
-       [bom](Board& b) { b.dir.write("a/Files.bbs", "BAR.ZIP x\r\n" + bom + "FOO.ZIP y\r\n"); },
-       "-M",
-       0,
-       {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "Processed Upload Area UP/Files.bbs",
-        "End ACT.LOG", ""},
-       ""},
+      {.what = "before the first line of every file read: passed over",
+       .setup = marked({"TARNWICK.CFG", "a/Files.bbs", "up/Files.bbs", "board.log"}),
+       .tail = "-M",
+       .status = 0,
+       .section = {"Begin ACT.LOG", "Building Index - Used A/Files.bbs",
+                   "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO",
+                   "Jane uploaded FOO.ARJ ", "End ACT.LOG", ""},
+       .report = ""},
+      {.what = "before the index's first line: passed over",
+       .setup = marked({"dupes.idx"}),
+       .tail = "-C",
+       .status = 0,
+       .section = {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO",
+                   "Jane uploaded FOO.ARJ ", "End ACT.LOG", ""},
+       .report = ""},
+      {.what = "before a board-log line that starts with the name: passed over",
+       .setup = [bom](Board& b) { b.dir.write("board.log", bom + "FOO.ARJ came\r\n"); },
+       .tail = "-C",
+       .status = 0,
+       .section = {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO",
+                   "FOO.ARJ ", "End ACT.LOG", ""},
+       .report = ""},
+      {.what = "at the start of a later line: ordinary bytes, so that name is no duplicate",
+       .setup =
+           [bom](Board& b) { b.dir.write("a/Files.bbs", "BAR.ZIP x\r\n" + bom + "FOO.ZIP y\r\n"); },
+       .tail = "-M",
+       .status = 0,
+       .section = {"Begin ACT.LOG", "Building Index - Used A/Files.bbs",
+                   "Processed Upload Area UP/Files.bbs", "End ACT.LOG", ""},
+       .report = ""},
   });
 }
 
@@ -543,27 +550,29 @@ TEST(RealConditions, DiskFull) {
   }
   auto full_device = [](Board& b) { ASSERT_EQ(testing::make_full_device(b.dir.path("full")), ""); };
   run_cases({
-      {"activity log on a full disk: the report once the log is closed",
-       [&](Board& b) {
-         full_device(b);
-         b.dir.write("TARNWICK.CFG", crlf({"UPLOAD_AREA up/", "DUP_LOG full",
-                                           "FILE_INDEX dupes.idx", "MAX_LOG board.log"}));
-       },
-       "-C",
-       1,
-       {},
-       report("Disk full", 5)},
-      {"index on a full disk: the trap's line",
-       [&](Board& b) {
-         full_device(b);
-         b.dir.write("TARNWICK.CFG", crlf({"FILE_AREA a/", "UPLOAD_AREA up/", "DUP_LOG act.log",
-                                           "FILE_INDEX full"}));
-       },
-       "-M",
-       1,
-       {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "* Unknown Runtime Error  61 ",
-        "End ACT.LOG", ""},
-       ""},
+      {.what = "activity log on a full disk: the report once the log is closed",
+       .setup =
+           [&](Board& b) {
+             full_device(b);
+             b.dir.write("TARNWICK.CFG", crlf({"UPLOAD_AREA up/", "DUP_LOG full",
+                                               "FILE_INDEX dupes.idx", "MAX_LOG board.log"}));
+           },
+       .tail = "-C",
+       .status = 1,
+       .section = {},
+       .report = report("Disk full", 5)},
+      {.what = "index on a full disk: the trap's line",
+       .setup =
+           [&](Board& b) {
+             full_device(b);
+             b.dir.write("TARNWICK.CFG", crlf({"FILE_AREA a/", "UPLOAD_AREA up/", "DUP_LOG act.log",
+                                               "FILE_INDEX full"}));
+           },
+       .tail = "-M",
+       .status = 1,
+       .section = {"Begin ACT.LOG", "Building Index - Used A/Files.bbs",
+                   "* Unknown Runtime Error  61 ", "End ACT.LOG", ""},
+       .report = ""},
   });
 }
 
@@ -579,9 +588,18 @@ TEST(RealConditions, ActivityLogCutOffInMidLine) {
                                           "End ACT.LOG",
                                           ""};
   run_cases({
-      {"cut after its stamp", [&](Board& b) { b.dir.write("act.log", cut); }, "-C", 0, check, ""},
-      {"and an end-of-file mark after the cut",
-       [&](Board& b) { b.dir.write("act.log", cut + "\x1a"); }, "-C", 0, check, ""},
+      {.what = "cut after its stamp",
+       .setup = [&](Board& b) { b.dir.write("act.log", cut); },
+       .tail = "-C",
+       .status = 0,
+       .section = check,
+       .report = ""},
+      {.what = "and an end-of-file mark after the cut",
+       .setup = [&](Board& b) { b.dir.write("act.log", cut + "\x1a"); },
+       .tail = "-C",
+       .status = 0,
+       .section = check,
+       .report = ""},
   });
 }
 
@@ -601,46 +619,51 @@ TEST(RealConditions, DeviceWhereAFileToReadShouldBe) {
   auto zero = [&](const std::string& name) { return device(name, "/dev/zero"); };
   const std::string why = ": it is a device, not a file [75 Path/File access error]";
   run_refusals({
-      {"configuration",
-       zero("TARNWICK.CFG"),
-       "-C",
-       {},
-       report("Path/File access error", 1),
-       "cannot open the configuration \"TARNWICK.CFG\" (./TARNWICK.CFG) for reading" + why},
-      {"area listing",
-       zero("a/Files.bbs"),
-       "-M",
-       {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
-       "",
-       "cannot open the listing of area A/ \"A/Files.bbs\" (./a/Files.bbs) for reading" + why},
-      {"upload listing",
-       zero("up/Files.bbs"),
-       "-C",
-       {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
-       "",
-       "cannot open the upload listing \"UP/Files.bbs\" (./up/Files.bbs) for reading" + why},
-      {"index",
-       zero("dupes.idx"),
-       "-C",
-       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs"},
-       report("Path/File access error", 5),
-       "cannot open the index \"DUPES.IDX\" (./dupes.idx) for reading" + why},
-      {"board log",
-       zero("board.log"),
-       "-C",
-       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs"},
-       report("Path/File access error", 5),
-       "cannot open the board log \"BOARD.LOG\" (./board.log) for reading" + why},
-      {"index written to the null device, as ever, and refused as it is read",
-       [&](Board& b) {
-         device("null", "/dev/null")(b);
-         b.dir.write("TARNWICK.CFG", crlf({"FILE_AREA a/", "UPLOAD_AREA up/", "FILE_INDEX null",
-                                           "DUP_LOG act.log", "MAX_LOG board.log"}));
-       },
-       "-M",
-       {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "Processed Upload Area UP/Files.bbs"},
-       report("Path/File access error", 5),
-       "cannot open the index \"NULL\" (./null) for reading" + why},
+      {.what = "configuration",
+       .setup = zero("TARNWICK.CFG"),
+       .tail = "-C",
+       .section = {},
+       .report = report("Path/File access error", 1),
+       .diagnostic =
+           "cannot open the configuration \"TARNWICK.CFG\" (./TARNWICK.CFG) for reading" + why},
+      {.what = "area listing",
+       .setup = zero("a/Files.bbs"),
+       .tail = "-M",
+       .section = {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
+       .report = "",
+       .diagnostic =
+           "cannot open the listing of area A/ \"A/Files.bbs\" (./a/Files.bbs) for reading" + why},
+      {.what = "upload listing",
+       .setup = zero("up/Files.bbs"),
+       .tail = "-C",
+       .section = {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
+       .report = "",
+       .diagnostic =
+           "cannot open the upload listing \"UP/Files.bbs\" (./up/Files.bbs) for reading" + why},
+      {.what = "index",
+       .setup = zero("dupes.idx"),
+       .tail = "-C",
+       .section = {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs"},
+       .report = report("Path/File access error", 5),
+       .diagnostic = "cannot open the index \"DUPES.IDX\" (./dupes.idx) for reading" + why},
+      {.what = "board log",
+       .setup = zero("board.log"),
+       .tail = "-C",
+       .section = {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs"},
+       .report = report("Path/File access error", 5),
+       .diagnostic = "cannot open the board log \"BOARD.LOG\" (./board.log) for reading" + why},
+      {.what = "index written to the null device, as ever, and refused as it is read",
+       .setup =
+           [&](Board& b) {
+             device("null", "/dev/null")(b);
+             b.dir.write("TARNWICK.CFG", crlf({"FILE_AREA a/", "UPLOAD_AREA up/", "FILE_INDEX null",
+                                               "DUP_LOG act.log", "MAX_LOG board.log"}));
+           },
+       .tail = "-M",
+       .section = {"Begin ACT.LOG", "Building Index - Used A/Files.bbs",
+                   "Processed Upload Area UP/Files.bbs"},
+       .report = report("Path/File access error", 5),
+       .diagnostic = "cannot open the index \"NULL\" (./null) for reading" + why},
   });
 }
 #endif
@@ -661,42 +684,45 @@ TEST(RealConditions, UnreadableIsNotMissing) {
       "cannot open the listing of area A/ \"A/Files.bbs\" (./a/Files.bbs) for reading" + why;
   run_refusals(
       {
-          {"configuration",
-           deny("TARNWICK.CFG"),
-           "-C",
-           {},
-           report("Path/File access error", 1),
-           "cannot open the configuration \"TARNWICK.CFG\" (./TARNWICK.CFG) for reading" + why},
-          {"area listing: the build fails",
-           deny("a/Files.bbs"),
-           "-M",
-           {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
-           "",
-           area_listing},
-          {"area folder that may not be searched: its listing may be there",
-           deny("a"),
-           "-M",
-           {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
-           "",
-           area_listing},
-          {"upload listing",
-           deny("up/Files.bbs"),
-           "-C",
-           {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
-           "",
-           "cannot open the upload listing \"UP/Files.bbs\" (./up/Files.bbs) for reading" + why},
-          {"index",
-           deny("dupes.idx"),
-           "-C",
-           {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs"},
-           report("Path/File access error", 5),
-           "cannot open the index \"DUPES.IDX\" (./dupes.idx) for reading" + why},
-          {"board log",
-           deny("board.log"),
-           "-C",
-           {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs"},
-           report("Path/File access error", 5),
-           "cannot open the board log \"BOARD.LOG\" (./board.log) for reading" + why},
+          {.what = "configuration",
+           .setup = deny("TARNWICK.CFG"),
+           .tail = "-C",
+           .section = {},
+           .report = report("Path/File access error", 1),
+           .diagnostic =
+               "cannot open the configuration \"TARNWICK.CFG\" (./TARNWICK.CFG) for reading" + why},
+          {.what = "area listing: the build fails",
+           .setup = deny("a/Files.bbs"),
+           .tail = "-M",
+           .section = {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
+           .report = "",
+           .diagnostic = area_listing},
+          {.what = "area folder that may not be searched: its listing may be there",
+           .setup = deny("a"),
+           .tail = "-M",
+           .section = {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
+           .report = "",
+           .diagnostic = area_listing},
+          {.what = "upload listing",
+           .setup = deny("up/Files.bbs"),
+           .tail = "-C",
+           .section = {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
+           .report = "",
+           .diagnostic =
+               "cannot open the upload listing \"UP/Files.bbs\" (./up/Files.bbs) for reading" +
+               why},
+          {.what = "index",
+           .setup = deny("dupes.idx"),
+           .tail = "-C",
+           .section = {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs"},
+           .report = report("Path/File access error", 5),
+           .diagnostic = "cannot open the index \"DUPES.IDX\" (./dupes.idx) for reading" + why},
+          {.what = "board log",
+           .setup = deny("board.log"),
+           .tail = "-C",
+           .section = {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs"},
+           .report = report("Path/File access error", 5),
+           .diagnostic = "cannot open the board log \"BOARD.LOG\" (./board.log) for reading" + why},
       },
       true);
 }
@@ -709,64 +735,80 @@ TEST(RealConditions, DirectoryWhereAFileShouldBe) {
     };
   };
   run_cases({
-      {"configuration", folder("TARNWICK.CFG"), "-C", 1, {}, ""},
-      {"activity log", folder("act.log"), "-C", 1, {}, report("Path/File access error", 2)},
-      {"index, written",
-       folder("dupes.idx"),
-       "-M",
-       1,
-       {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
-       ""},
-      {"index, read",
-       folder("dupes.idx"),
-       "-C",
-       1,
-       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs",
-        "*Index DUPES.IDX not found - Tarnwick terminated", "End ACT.LOG", ""},
-       ""},
-      {"area listing: as if missing",
-       folder("a/Files.bbs"),
-       "-M",
-       0,
-       {"Begin ACT.LOG", "*Can't find A/Files.bbs Continuing..",
-        "Processed Upload Area UP/Files.bbs", "End ACT.LOG", ""},
-       ""},
-      {"upload listing: as if missing",
-       folder("up/Files.bbs"),
-       "-C",
-       1,
-       {"Begin ACT.LOG", "*Upload UP/Files.bbs not found - Tarnwick terminated", "End ACT.LOG", ""},
-       ""},
-      {"board log: as if missing",
-       folder("board.log"),
-       "-C",
-       0,
-       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "*Can't find BOARD.LOG Continuing..",
-        "Duplicate Upload = FOO", "End ACT.LOG", ""},
-       ""},
-      {"not a directory in the middle of a path",
-       [](Board& b) {
-         b.dir.write("TARNWICK.CFG", b.dir.read("TARNWICK.CFG") + "DUP_LOG board.log/act.log\r\n");
-       },
-       "-C",
-       1,
-       {},
-       report("Path not found", 2)},
+      {.what = "configuration",
+       .setup = folder("TARNWICK.CFG"),
+       .tail = "-C",
+       .status = 1,
+       .section = {},
+       .report = ""},
+      {.what = "activity log",
+       .setup = folder("act.log"),
+       .tail = "-C",
+       .status = 1,
+       .section = {},
+       .report = report("Path/File access error", 2)},
+      {.what = "index, written",
+       .setup = folder("dupes.idx"),
+       .tail = "-M",
+       .status = 1,
+       .section = {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
+       .report = ""},
+      {.what = "index, read",
+       .setup = folder("dupes.idx"),
+       .tail = "-C",
+       .status = 1,
+       .section = {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs",
+                   "*Index DUPES.IDX not found - Tarnwick terminated", "End ACT.LOG", ""},
+       .report = ""},
+      {.what = "area listing: as if missing",
+       .setup = folder("a/Files.bbs"),
+       .tail = "-M",
+       .status = 0,
+       .section = {"Begin ACT.LOG", "*Can't find A/Files.bbs Continuing..",
+                   "Processed Upload Area UP/Files.bbs", "End ACT.LOG", ""},
+       .report = ""},
+      {.what = "upload listing: as if missing",
+       .setup = folder("up/Files.bbs"),
+       .tail = "-C",
+       .status = 1,
+       .section = {"Begin ACT.LOG", "*Upload UP/Files.bbs not found - Tarnwick terminated",
+                   "End ACT.LOG", ""},
+       .report = ""},
+      {.what = "board log: as if missing",
+       .setup = folder("board.log"),
+       .tail = "-C",
+       .status = 0,
+       .section = {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs",
+                   "*Can't find BOARD.LOG Continuing..", "Duplicate Upload = FOO", "End ACT.LOG",
+                   ""},
+       .report = ""},
+      {.what = "not a directory in the middle of a path",
+       .setup =
+           [](Board& b) {
+             b.dir.write("TARNWICK.CFG",
+                         b.dir.read("TARNWICK.CFG") + "DUP_LOG board.log/act.log\r\n");
+           },
+       .tail = "-C",
+       .status = 1,
+       .section = {},
+       .report = report("Path not found", 2)},
   });
 }
 
 TEST(RealConditions, ReadErrorInTheBoardLog) {
   SKIP_ON_WINDOWS("Windows has no file that opens and then fails every read, as /proc/self/mem");
   // Reading a process's own memory at offset 0, which nothing maps, fails with an I/O error.
-  run_cases({{"board log unreadable",
-              [](Board& b) {
-                b.dir.write("TARNWICK.CFG",
-                            b.dir.read("TARNWICK.CFG") + "MAX_LOG /proc/self/mem\r\n");
-              },
-              "-C",
-              1,
-              {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO"},
-              report("Path/File access error", 5)}});
+  run_cases({{.what = "board log unreadable",
+              .setup =
+                  [](Board& b) {
+                    b.dir.write("TARNWICK.CFG",
+                                b.dir.read("TARNWICK.CFG") + "MAX_LOG /proc/self/mem\r\n");
+                  },
+              .tail = "-C",
+              .status = 1,
+              .section = {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs",
+                          "Duplicate Upload = FOO"},
+              .report = report("Path/File access error", 5)}});
 }
 
 }  // namespace

@@ -123,15 +123,42 @@ TEST_F(LogTest, SectionEndsWithAnEmptyLineAndClosesTheLog) {
 
 TEST(ActivityLogStampTest, StampedLinesCarryTheStampOfTheirReading) {
   const ClockReading readings[] = {
-      {2026, 12, 22, 16, 5, 9, 0},     // an ordinary reading
-      {1999, 1, 1, 0, 0, 0, 49},       // rounded down
-      {2000, 2, 29, 9, 59, 59, 50},    // rounded up into the next hour
-      {2026, 12, 31, 23, 59, 59, 99},  // the last half second of the day: 24:00:00
-      {999, 7, 4, 1, 2, 3, 4},         // a year of three digits
-      {12345, 7, 4, 1, 2, 3, 4},       // of five
-      {2026, 100, 4, 1, 2, 3, 4},      // a field of three digits
-      {2026, 7, -4, 1, 2, 3, 4},       // a negative one
-      {2026, 7, 4, 99, 59, 59, 50},    // rounded to an hour of three digits
+      // an ordinary reading
+      {.year = 2026, .month = 12, .day = 22, .hour = 16, .minute = 5, .second = 9, .hundredths = 0},
+      // rounded down
+      {.year = 1999, .month = 1, .day = 1, .hour = 0, .minute = 0, .second = 0, .hundredths = 49},
+      // rounded up into the next hour
+      {.year = 2000,
+       .month = 2,
+       .day = 29,
+       .hour = 9,
+       .minute = 59,
+       .second = 59,
+       .hundredths = 50},
+      // the last half second of the day: 24:00:00
+      {.year = 2026,
+       .month = 12,
+       .day = 31,
+       .hour = 23,
+       .minute = 59,
+       .second = 59,
+       .hundredths = 99},
+      // a year of three digits
+      {.year = 999, .month = 7, .day = 4, .hour = 1, .minute = 2, .second = 3, .hundredths = 4},
+      // of five
+      {.year = 12345, .month = 7, .day = 4, .hour = 1, .minute = 2, .second = 3, .hundredths = 4},
+      // a field of three digits
+      {.year = 2026, .month = 100, .day = 4, .hour = 1, .minute = 2, .second = 3, .hundredths = 4},
+      // a negative one
+      {.year = 2026, .month = 7, .day = -4, .hour = 1, .minute = 2, .second = 3, .hundredths = 4},
+      // rounded to an hour of three digits
+      {.year = 2026,
+       .month = 7,
+       .day = 4,
+       .hour = 99,
+       .minute = 59,
+       .second = 59,
+       .hundredths = 50},
   };
   EXPECT_EQ(stamp(readings[2]), "02-29-2000 10:00:00: ");
   EXPECT_EQ(stamp(readings[3]), "12-31-2026 24:00:00: ");
