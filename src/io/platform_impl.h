@@ -66,8 +66,8 @@ NameRoot name_root(std::string_view name);
 
 /// What stands at a path, as far as the system tells.
 enum class EntryKind {
-  absent,   ///< nothing, or a folder on its way that is missing or not a folder
-  folder,   ///< a folder
+  absent,  ///< nothing, or a folder on its way that is missing or not a folder
+  folder,
   other,    ///< a file, a device, a FIFO: anything but a folder
   refused,  ///< the system refuses to tell (a folder on the way may not be searched)
 };
