@@ -151,6 +151,7 @@ TEST(Paths, PathOnDiskIsShownOnlyWhenItSaysMore) {
   }
   {
     const std::string drive = missing_drive();
+    ASSERT_FALSE(drive.empty());
     Board board({"DUP_LOG " + drive + "\\LOGS\\ACT.LOG"});
     const Ran ran = run_tarnwick(board.dir.root, {"-C"});
     EXPECT_EQ(ran.status, 1);

@@ -26,7 +26,7 @@ using testing::output_of;
 using testing::shell_quoted;
 
 // One tmux server of its own, in `dir`, running tarnwick with `switch_` in an 80x25 pane;
-// with `error_on_pane` false, standard error goes to /dev/null.
+// with `error_on_pane` false, standard error goes to the file `name`.stderr there.
 struct Pane {
   const ScratchDir& dir;
   std::string name;
@@ -34,9 +34,10 @@ struct Pane {
   Pane(const ScratchDir& d, std::string n, bool error_on_pane, const std::string& switch_ = "-M")
       : dir(d), name(std::move(n)) {
     dir.write(name + ".conf", "set -g status off\n");
-    const std::string script =
-        "cd " + shell_quoted(dir.root) + "; " + shell_quoted(TARNWICK_BINARY) + " " + switch_ +
-        (error_on_pane ? "" : " 2>/dev/null") + "; echo $? > " + name + ".status; exec sleep 600";
+    const std::string script = "cd " + shell_quoted(dir.root) + " || exit; " +
+                               shell_quoted(TARNWICK_BINARY) + " " + switch_ +
+                               (error_on_pane ? "" : " 2>" + name + ".stderr") + "; echo $? > " +
+                               name + ".status; exec sleep 600";
     tmux("new-session -d -s t -x 80 -y 25 " + shell_quoted("sh -c " + shell_quoted(script)));
   }
   ~Pane() { tmux("kill-server 2>/dev/null"); }

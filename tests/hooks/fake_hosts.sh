@@ -12,7 +12,7 @@ kind=$1
 tarnwick=$(realpath "$2")
 wine_run=${3:+$(realpath "$3")}
 hooks=$(cd "$(dirname "$0")/../../examples/hooks" && pwd)
-work=$(mktemp -d)
+work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 failures=0
 
