@@ -13,9 +13,8 @@
 //        <<>>[board log]
 //   flags  bit 0: "-C" (else "-M"); bits 1-4: B, the upload listing, the index and the
 //          board log exist; bit 5: standard output as a stream (else the screen model).
-//   injection  below 42: kind (injection / 7) on file (injection % 7) of A, B, uploads, index,
-//   board
-//          log, activity log, configuration; else none.
+//   injection  below 42: kind (injection / 7) on file (injection % 7) of A, B, uploads,
+//          index, board log, activity log, configuration; else none.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
