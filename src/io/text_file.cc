@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "io/byte_scan.h"
 #include "io/run_error.h"
 #include "io/standard_error.h"
 #include "io/text.h"
@@ -101,7 +102,7 @@ const char* next_stop(const char* p, const char* end) {
 bool refill(OpenFile& f) {
   if (f.data_exhausted) return false;
   check_interrupt();
-  const long n = platform_read(f.platform, f.buffer.get(), kFileBufferSize);
+  const long n = platform_read(f.platform, f.buffer.get(), f.capacity);
   if (n < 0) throw_file_error(f, static_cast<int>(-n), FileAction::read);
   if (n == 0) f.data_exhausted = true;
   f.pos = 0;
@@ -239,6 +240,7 @@ std::unique_ptr<OpenFile> new_entry(OpenMode mode, std::string_view name, FileRo
   try {
     f = std::make_unique<OpenFile>();
     f->buffer = std::make_unique<char[]>(kFileBufferSize);
+    f->capacity = kFileBufferSize;
   } catch (const std::bad_alloc&) {
     throw_file_error(kOutOfMemory, open_action(mode), role, name, path, "no memory is left");
   }
@@ -471,6 +473,147 @@ void close_all(OpenFiles& files) {
     }
   }
   if (first) throw *first;
+}
+
+// The block readers. The buffer is taken a block at a time: the whole lines in it are
+// looked over in one pass (byte_scan.h), and where they are plain (no byte 0, no end-of-file
+// mark, no line that may be over-long) the lines a search points at are handed on as views
+// of the buffer, and the others only counted. Anything else, from the start of its line,
+// goes through read_line, one line at a time, until it has been read; so the line rules,
+// the failures and the place where each is raised are read_line's own. A read is asked for
+// only where read_line would ask for one too: when no whole line is left in the buffer.
+namespace {
+
+bool is_line_end(char c) {
+  return c == kCarriageReturn || c == kLineFeed;
+}
+
+// Where the bytes a block reader takes from [from, to) of the buffer end: after the last
+// line end whose length is known (a CR at `to - 1` may still be followed by an LF), or
+// `from` when there is none.
+std::size_t end_of_whole_lines(const char* b, std::size_t from, std::size_t to) {
+  std::size_t k = to;
+  if (k > from && b[k - 1] == kCarriageReturn) --k;
+  while (k > from && !is_line_end(b[k - 1]))
+    --k;
+  return k;
+}
+
+// The start of the line that holds byte `at`, no earlier than `from`, a line start.
+std::size_t start_of_line(const char* b, std::size_t from, std::size_t at) {
+  while (at > from && !is_line_end(b[at - 1]))
+    --at;
+  return at;
+}
+
+// The file's position of byte `at` of the buffer: its bytes are the last read.
+std::uint64_t offset_of(const OpenFile& f, std::size_t at) {
+  return f.platform.moved - f.fill + at;
+}
+
+void use_block_buffer(OpenFile& f) {
+  if (f.capacity >= kBlockBufferSize) return;
+  std::unique_ptr<char[]> bigger;
+  try {
+    bigger = std::make_unique<char[]>(kBlockBufferSize);
+  } catch (const std::bad_alloc&) {
+    return;  // the buffer it has reads the same lines
+  }
+  std::memcpy(bigger.get(), f.buffer.get() + f.pos, f.fill - f.pos);
+  f.fill -= f.pos;
+  f.pos = 0;
+  f.buffer = std::move(bigger);
+  f.capacity = kBlockBufferSize;
+}
+
+// Keeps the line under way and reads more after it. False at the end of the data.
+bool read_more(OpenFile& f) {
+  if (f.data_exhausted) return false;
+  check_interrupt();
+  std::memmove(f.buffer.get(), f.buffer.get() + f.pos, f.fill - f.pos);
+  f.fill -= f.pos;
+  f.pos = 0;
+  const long n = platform_read(f.platform, f.buffer.get() + f.fill, f.capacity - f.fill);
+  if (n < 0) throw_file_error(f, static_cast<int>(-n), FileAction::read);
+  if (n == 0) f.data_exhausted = true;
+  f.fill += static_cast<std::size_t>(n);
+  return n > 0;
+}
+
+// Hands on the lines of the plain bytes [0, size) at `data` that `search` points at (all of
+// them without a search).
+void hand_on_lines(const char* data, std::size_t size, const LineSearch* search,
+                   const LineView& handle_line) {
+  std::size_t from = 0;
+  while (from < size) {
+    const std::size_t at = search != nullptr ? (*search)(data, size, from) : from;
+    if (at >= size) return;
+    std::size_t end = next_line_end(data, size, at);
+    // The LF of a CR LF belongs to the line the CR ends.
+    if (end > from && data[end] == kLineFeed && data[end - 1] == kCarriageReturn) --end;
+    const std::size_t start = start_of_line(data, from, end);
+    handle_line(std::string_view(data + start, end - start));
+    from = end + 1;
+    if (data[end] == kCarriageReturn && from < size && data[from] == kLineFeed) ++from;
+  }
+}
+
+void scan_lines(OpenFiles& files, FileHandle handle, const LineSearch* search,
+                const LineView& handle_line) {
+  OpenFile& f = entry(files, handle);
+  std::string line;
+  // One line by read_line; false when there is none left.
+  const auto one_line = [&] {
+    if (at_end(files, handle)) return false;
+    read_line(files, handle, line);
+    handle_line(line);
+    return true;
+  };
+  if (at_end(files, handle)) return;
+  use_block_buffer(f);
+  for (;;) {
+    if (at_end(files, handle)) return;
+    const char* b = f.buffer.get();
+    const std::size_t whole = end_of_whole_lines(b, f.pos, f.fill);
+    if (whole == f.pos) {
+      // No whole line left: read more behind the line under way, unless that line may be
+      // over-long already (read_line raises that before it reads on) or the data has
+      // ended; read_line takes the line then.
+      if (f.fill - f.pos <= kMaxTextLength && read_more(f)) continue;
+      if (!one_line()) return;
+      continue;
+    }
+    const BlockLook look = look_over(b + f.pos, whole - f.pos);
+    const bool all_plain = f.pos + look.plain == whole;
+    const std::size_t plain_end = all_plain ? whole : start_of_line(b, f.pos, f.pos + look.plain);
+    hand_on_lines(b + f.pos, plain_end - f.pos, search, handle_line);
+    f.lines_read += static_cast<long>(all_plain ? look.line_ends
+                                                : count_line_ends(b + f.pos, plain_end - f.pos));
+    const std::uint64_t odd_byte = offset_of(f, f.pos + look.plain);
+    f.pos = plain_end;
+    if (all_plain) continue;
+    // The line with the byte that is not plain, and any other that it runs into.
+    while (offset_of(f, f.pos) <= odd_byte) {
+      if (!one_line()) return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string_view text_ahead(OpenFiles& files, FileHandle handle) {
+  if (at_end(files, handle)) return {};
+  const OpenFile& f = entry(files, handle);
+  return std::string_view(f.buffer.get() + f.pos, f.fill - f.pos);
+}
+
+void for_each_found_line(OpenFiles& files, FileHandle handle, const LineSearch& search,
+                         const LineView& handle_line) {
+  scan_lines(files, handle, &search, handle_line);
+}
+
+void for_each_line_view(OpenFiles& files, FileHandle handle, const LineView& handle_line) {
+  scan_lines(files, handle, nullptr, handle_line);
 }
 
 }  // namespace tarnwick

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@ struct OpenFile {
   OpenMode mode = OpenMode::reading;
   PlatformFile platform;
   std::unique_ptr<char[]> buffer;
+  std::size_t capacity = 0;     // bytes the buffer holds at most
   std::size_t fill = 0;         // bytes held in the buffer
   std::size_t pos = 0;          // next byte to take (reading)
   bool data_exhausted = false;  // the platform has no more bytes (reading)
@@ -63,6 +65,9 @@ std::string map_drive(const DriveMap& drives, std::string_view name);
 
 /// Bytes each open file buffers.
 inline constexpr std::size_t kFileBufferSize = 64 * 1024;
+
+/// Bytes a file read by for_each_found_line or for_each_line_view buffers.
+inline constexpr std::size_t kBlockBufferSize = 256 * 1024;
 
 /// True when `name` names a file that can be opened for reading. Raises nothing.
 bool file_exists(const OpenFiles& files, std::string_view name);
@@ -132,5 +137,30 @@ void for_each_line(OpenFiles& files, FileHandle handle, HandleLine&& handle_line
     handle_line(line);
   }
 }
+
+/// The bytes read ahead of the next line, a block read first when none are (as at_end
+/// reads): a sample of the text to come, valid until the next read. Empty at the end.
+/// Raises as at_end.
+std::string_view text_ahead(OpenFiles& files, FileHandle handle);
+
+/// Finds, in the `size` bytes at `data` (whole lines with their line ends, holding no byte
+/// 0 and no end-of-file mark), the first place at or after `from` that may lie in a line
+/// the caller wants, or `size` when none may. It must miss no such line. It may be called
+/// from several threads at once.
+using LineSearch = std::function<std::size_t(const char* data, std::size_t size, std::size_t from)>;
+
+/// Told of one line, as a view that lasts until the call returns.
+using LineView = std::function<void(std::string_view line)>;
+
+/// Reads an open file as for_each_line does, in large blocks, and calls `handle_line` for
+/// the lines in which `search` finds a place, in file order, each as read_line gives it;
+/// the other lines are passed over unseen. Raises what for_each_line raises, at the same
+/// line (an over-long line among those passed over included), after handing on the same
+/// lines before it.
+void for_each_found_line(OpenFiles& files, FileHandle handle, const LineSearch& search,
+                         const LineView& handle_line);
+
+/// for_each_line, read in large blocks, with each line given as a view.
+void for_each_line_view(OpenFiles& files, FileHandle handle, const LineView& handle_line);
 
 }  // namespace tarnwick
