@@ -543,12 +543,14 @@ __attribute__((target("avx2"))) std::size_t pairs_avx2(const NameFinder& f, cons
 }
 #endif
 
-// The windows where they pay: the names' windows let through few places of usual text.
+// The windows where they pay: the names' windows let through few places of the text, and
+// there are not so many names that their groups let through most windows of any text.
 constexpr double kMostPassed = 0.02;
+constexpr std::size_t kMostWindowed = 1000;
 
 void choose_windows(const NameFinder& f, NameLook& look, const ByteShares& shares) {
 #if defined(TARNWICK_WINDOWS)
-  if (f.names.empty() || !use_ssse3()) return;
+  if (f.names.empty() || f.names.size() > kMostWindowed || !use_ssse3()) return;
   const std::size_t length = std::min<std::size_t>(3, f.shortest);
   double best = kMostPassed;
   std::size_t best_offset = kNameHead;

@@ -132,13 +132,14 @@ __attribute__((target("avx2,popcnt"))) BlockLook look_avx2(const char* data, std
   const __m256i mark = _mm256_set1_epi8(kEndOfFileMark), nul = _mm256_setzero_si256();
   std::size_t count = 0, last = 0, i = 0;
   unsigned after_cr = 0;
-#define TARNWICK_BITS(v, b) static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, b)))
+#define TARNWICK_BITS(v, b) \
+  static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, b)))
   for (; size - i >= 64; i += 64) {
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
-    const __m256i odd = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(v0, nul), _mm256_cmpeq_epi8(v0, mark)),
-        _mm256_or_si256(_mm256_cmpeq_epi8(v1, nul), _mm256_cmpeq_epi8(v1, mark)));
+    const __m256i odd =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v0, nul), _mm256_cmpeq_epi8(v0, mark)),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(v1, nul), _mm256_cmpeq_epi8(v1, mark)));
     if (!_mm256_testz_si256(odd, odd)) break;  // found again below, byte by byte
     const std::uint64_t c = TARNWICK_BITS(v0, cr) | std::uint64_t{TARNWICK_BITS(v1, cr)} << 32;
     const std::uint64_t l = TARNWICK_BITS(v0, lf) | std::uint64_t{TARNWICK_BITS(v1, lf)} << 32;

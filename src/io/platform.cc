@@ -378,6 +378,30 @@ long platform_read(PlatformFile& file, char* buffer, std::size_t n) {
   }
 }
 
+bool platform_regular_size(const PlatformFile& file, std::uint64_t& size) {
+  HandleInfo info;
+  int error = 0;
+  if (!handle_info(file.handle, info, error) || info.kind != HandleKind::regular) return false;
+  size = info.size;
+  return true;
+}
+
+long platform_read_at(const PlatformFile& file, char* buffer, std::size_t n, std::uint64_t at) {
+  for (;;) {
+    std::size_t got = 0;
+    int error = 0;
+    if (read_handle_at(file.handle, buffer, n, at, got, error)) return static_cast<long>(got);
+    if (errno_of(error) != EINTR) return -failure_code(FileAction::read, error);
+  }
+}
+
+int platform_seek(PlatformFile& file, std::uint64_t at) {
+  int error = 0;
+  if (!seek_handle(file.handle, at, error)) return refusal(file, FileAction::read, error);
+  file.moved = at;
+  return 0;
+}
+
 int platform_write(PlatformFile& file, const char* data, std::size_t n) {
   int refused = 0;  // the injection's errno value, once its bytes are used up
   if (const Injection* fault = planned(file.injections, InjectionKind::fail_write)) {

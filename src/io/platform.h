@@ -89,6 +89,18 @@ int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
 /// Reads up to n bytes. Returns the count (0 at the end of the data) or -code on a failure.
 long platform_read(PlatformFile& file, char* buffer, std::size_t n);
 
+/// The size of an open regular file, which can be read at any place; false for anything
+/// else (a pipe, a FIFO, a device) or when the system cannot tell.
+bool platform_regular_size(const PlatformFile& file, std::uint64_t& size);
+
+/// Reads up to n bytes from `at` bytes into the file, leaving its position and its
+/// injections alone, so that several threads may read one file at once. Returns the count
+/// (0 past the end) or -code on a failure.
+long platform_read_at(const PlatformFile& file, char* buffer, std::size_t n, std::uint64_t at);
+
+/// Puts the position at `at` bytes from the start. Returns 0 or a failure code.
+int platform_seek(PlatformFile& file, std::uint64_t at);
+
 /// Writes all n bytes, retrying short writes. Returns 0 or a failure code (61, 70, 75).
 int platform_write(PlatformFile& file, const char* data, std::size_t n);
 

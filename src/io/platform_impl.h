@@ -91,6 +91,11 @@ bool handle_info(Handle handle, HandleInfo& info, int& error);
 /// writer has gone included).
 bool read_handle(Handle handle, char* buffer, std::size_t n, std::size_t& got, int& error);
 
+/// Reads up to n bytes from `at` bytes into the file, whatever the position; `got` is 0
+/// past the end. Several threads may read one handle so at once.
+bool read_handle_at(Handle handle, char* buffer, std::size_t n, std::uint64_t at, std::size_t& got,
+                    int& error);
+
 /// Writes up to n bytes; `put` is how many were taken, also when the write is refused.
 bool write_handle(Handle handle, const char* data, std::size_t n, std::size_t& put, int& error);
 

@@ -127,6 +127,14 @@ bool read_handle(Handle handle, char* buffer, std::size_t n, std::size_t& got, i
   return true;
 }
 
+bool read_handle_at(Handle handle, char* buffer, std::size_t n, std::uint64_t at, std::size_t& got,
+                    int& error) {
+  const ssize_t n_read = ::pread(fd_of(handle), buffer, n, static_cast<off_t>(at));
+  if (n_read < 0) return refused(error);
+  got = static_cast<std::size_t>(n_read);
+  return true;
+}
+
 bool write_handle(Handle handle, const char* data, std::size_t n, std::size_t& put, int& error) {
   const ssize_t n_written = ::write(fd_of(handle), data, n);
   if (n_written < 0) return refused(error);

@@ -306,6 +306,26 @@ bool read_handle(Handle handle, char* buffer, std::size_t n, std::size_t& got, i
   return false;
 }
 
+bool read_handle_at(Handle handle, char* buffer, std::size_t n, std::uint64_t at, std::size_t& got,
+                    int& error) {
+  constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+  OVERLAPPED place{};
+  place.Offset = static_cast<DWORD>(at);
+  place.OffsetHigh = static_cast<DWORD>(at >> 32);
+  DWORD n_read = 0;
+  if (ReadFile(handle_of(handle), buffer, static_cast<DWORD>(n < kMostAtOnce ? n : kMostAtOnce),
+               &n_read, &place)) {
+    got = n_read;
+    return true;
+  }
+  if (GetLastError() == ERROR_HANDLE_EOF) {
+    got = 0;
+    return true;
+  }
+  error = static_cast<int>(GetLastError());
+  return false;
+}
+
 bool write_handle(Handle handle, const char* data, std::size_t n, std::size_t& put, int& error) {
   constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
   DWORD n_written = 0;

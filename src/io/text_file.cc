@@ -6,10 +6,17 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "io/byte_scan.h"
 #include "io/run_error.h"
@@ -558,6 +565,232 @@ void hand_on_lines(const char* data, std::size_t size, const LineSearch* search,
   }
 }
 
+// Reading in stretches: on a machine with more than two processors, a regular file of some
+// size is cut into stretches at line starts, each read and looked over by a thread of its
+// own, which hands copies of the lines the search points at to the reading thread in
+// batches; that thread hands them on in file order. A thread that meets anything but plain
+// whole lines (or a failure, or an end of the data other than the one it expects) stops at
+// the start of that line, and from there the file is read as on one processor, so every
+// rule and failure is read_line's own again. The stretches after it are dropped.
+constexpr std::size_t kMostStretches = 8;
+constexpr std::uint64_t kLeastStretch = 4u << 20;
+constexpr std::uint64_t kNoEnd = ~std::uint64_t{0};
+constexpr std::size_t kBatchBytes = 64 * 1024;
+constexpr std::size_t kMostHeld = 1u << 20;  // bytes of lines a stretch holds for the reader
+
+struct Batch {
+  std::string text;                 // the lines, end to end
+  std::vector<std::uint32_t> ends;  // where each ends in `text`
+};
+
+struct Stretch {
+  std::uint64_t from = 0;  // its lines are those that start at or after this...
+  std::uint64_t to = 0;    // ...and before this (kNoEnd: up to the end of the data)
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<Batch> batches;
+  std::size_t held = 0;
+  bool started = false;          // `start` is known
+  bool done = false;             // the thread has stopped; all below is known
+  std::uint64_t start = kNoEnd;  // its first line start, kNoEnd when not found
+  std::uint64_t taken_to = 0;    // the line start up to which its lines were taken
+  bool reached = false;          // taken_to is where its lines end
+  long lines = 0;                // line ends before taken_to, from its start
+};
+
+struct Stretches {
+  std::vector<std::unique_ptr<Stretch>> parts;
+  std::vector<std::thread> threads;
+  std::atomic<bool> cancel{false};
+  ~Stretches() {
+    cancel = true;
+    for (const auto& part : parts) {
+      const std::lock_guard<std::mutex> held(part->lock);
+      part->changed.notify_all();
+    }
+    for (std::thread& t : threads)
+      t.join();
+  }
+};
+
+void read_stretch(const PlatformFile& file, Stretch& s, bool first, const LineSearch* search,
+                  const std::atomic<bool>& cancel) {
+  std::unique_ptr<char[]> buffer;
+  std::uint64_t base = first ? s.from : s.from - 1;  // where buffer[0] is in the file
+  std::size_t fill = 0, pos = 0;
+  Batch batch;
+  const auto read_in = [&] {
+    const long n =
+        platform_read_at(file, buffer.get() + fill, kBlockBufferSize - fill, base + fill);
+    if (n > 0) fill += static_cast<std::size_t>(n);
+    return n;
+  };
+  const auto hand = [&](const Batch& full) {
+    std::unique_lock<std::mutex> held(s.lock);
+    s.changed.wait(held, [&] { return s.held < kMostHeld || cancel; });
+    s.held += full.text.size();
+    s.batches.push_back(full);
+    s.changed.notify_all();
+  };
+  const auto finish = [&](bool reached) {
+    if (!batch.ends.empty()) hand(batch);
+    const std::lock_guard<std::mutex> held(s.lock);
+    s.taken_to = base + pos;
+    s.reached = reached;
+    s.started = s.done = true;
+    s.changed.notify_all();
+  };
+  try {
+    buffer = std::make_unique<char[]>(kBlockBufferSize);
+  } catch (const std::bad_alloc&) {
+    return finish(false);
+  }
+  if (!first) {
+    // The first line start at or after `from`: after the first line end from `from - 1` on.
+    if (read_in() <= 0) return finish(false);
+    const std::size_t end = next_line_end(buffer.get(), fill, 0);
+    if (end + 1 >= fill) return finish(false);
+    pos = end + 1 + (buffer[end] == kCarriageReturn && buffer[end + 1] == kLineFeed ? 1 : 0);
+  }
+  {
+    const std::lock_guard<std::mutex> held(s.lock);
+    s.start = base + pos;
+    s.started = true;
+    s.changed.notify_all();
+  }
+  const LineView copy = [&](std::string_view line) {
+    batch.text.append(line);
+    batch.ends.push_back(static_cast<std::uint32_t>(batch.text.size()));
+  };
+  for (;;) {
+    if (cancel) return finish(false);
+    const char* b = buffer.get();
+    const std::size_t whole = end_of_whole_lines(b, pos, fill);
+    std::size_t limit = whole;
+    bool goal = false;
+    if (s.to != kNoEnd && s.to <= base + pos) {
+      goal = true;
+      limit = pos;
+    } else if (s.to != kNoEnd && s.to <= base + whole) {
+      // Up to the first line start at or after `to`.
+      const std::size_t end = next_line_end(b, whole, static_cast<std::size_t>(s.to - 1 - base));
+      limit = end + 1 +
+              (b[end] == kCarriageReturn && end + 1 < fill && b[end + 1] == kLineFeed ? 1 : 0);
+      goal = true;
+    }
+    const BlockLook look = look_over(b + pos, limit - pos);
+    const bool all_plain = pos + look.plain == limit;
+    const std::size_t plain_end = all_plain ? limit : start_of_line(b, pos, pos + look.plain);
+    try {
+      hand_on_lines(b + pos, plain_end - pos, search, copy);
+    } catch (const std::bad_alloc&) {
+      return finish(false);  // before the lines of this block; they are read again
+    }
+    s.lines +=
+        static_cast<long>(all_plain ? look.line_ends : count_line_ends(b + pos, plain_end - pos));
+    pos = plain_end;
+    if (!all_plain) return finish(false);
+    if (goal) return finish(true);
+    if (batch.text.size() >= kBatchBytes) {
+      hand(batch);
+      batch = Batch{};
+    }
+    if (fill - pos > kMaxTextLength) return finish(false);
+    std::memmove(buffer.get(), b + pos, fill - pos);
+    base += pos;
+    fill -= pos;
+    pos = 0;
+    const long n = read_in();
+    if (n < 0) return finish(false);
+    if (n == 0) return finish(s.to == kNoEnd && fill == 0);
+  }
+}
+
+// Reads the rest of `f` in stretches where that pays. True when the whole file was read;
+// false when the file is to be read on from where it stands, which is where the stretches
+// stopped.
+bool read_in_stretches(OpenFile& f, const LineSearch* search, const LineView& handle_line) {
+  const unsigned processors = std::thread::hardware_concurrency();
+  std::uint64_t size = 0;
+  if (processors <= 2 || !f.platform.injections.empty() ||
+      !platform_regular_size(f.platform, size)) {
+    return false;
+  }
+  const std::uint64_t from = offset_of(f, f.pos);
+  if (size <= from || size - from < 2 * kLeastStretch) return false;
+  const std::size_t count = static_cast<std::size_t>(
+      std::min<std::uint64_t>({processors, kMostStretches, (size - from) / kLeastStretch}));
+  Stretches all;
+  try {
+    for (std::size_t k = 0; k < count; ++k) {
+      auto& s = *all.parts.emplace_back(std::make_unique<Stretch>());
+      s.from = from + (size - from) * k / count;
+      s.to = k + 1 == count ? kNoEnd : from + (size - from) * (k + 1) / count;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      all.threads.emplace_back(read_stretch, std::cref(f.platform), std::ref(*all.parts[k]), k == 0,
+                               search, std::cref(all.cancel));
+    }
+  } catch (const std::exception&) {
+    return false;  // no thread or no memory: read on one processor, as nothing was taken
+  }
+  long lines = 0;
+  std::uint64_t taken_to = from;
+  bool whole = true;
+  for (const auto& part : all.parts) {
+    Stretch& s = *part;
+    std::unique_lock<std::mutex> held(s.lock);
+    while (!s.started) {
+      s.changed.wait_for(held, std::chrono::milliseconds(20));
+      held.unlock();
+      check_interrupt();
+      held.lock();
+    }
+    if (s.start != taken_to) {
+      whole = false;
+      break;
+    }
+    for (;;) {
+      if (s.batches.empty()) {
+        if (s.done) break;
+        s.changed.wait_for(held, std::chrono::milliseconds(20));
+        held.unlock();
+        check_interrupt();
+        held.lock();
+        continue;
+      }
+      const Batch batch = std::move(s.batches.front());
+      s.batches.pop_front();
+      s.held -= batch.text.size();
+      s.changed.notify_all();
+      held.unlock();
+      std::uint32_t begin = 0;
+      for (const std::uint32_t end : batch.ends) {
+        handle_line(std::string_view(batch.text).substr(begin, end - begin));
+        begin = end;
+      }
+      held.lock();
+    }
+    lines += s.lines;
+    taken_to = s.taken_to;
+    if (!s.reached) {
+      whole = false;
+      break;
+    }
+  }
+  f.lines_read += lines;
+  f.pos = f.fill = 0;
+  if (whole) {
+    f.data_exhausted = f.end_state = true;
+    return true;
+  }
+  if (const int code = platform_seek(f.platform, taken_to); code != 0) {
+    throw_file_error(f, code, FileAction::read);
+  }
+  f.data_exhausted = false;
+  return false;
+}
+
 void scan_lines(OpenFiles& files, FileHandle handle, const LineSearch* search,
                 const LineView& handle_line) {
   OpenFile& f = entry(files, handle);
@@ -571,6 +804,7 @@ void scan_lines(OpenFiles& files, FileHandle handle, const LineSearch* search,
   };
   if (at_end(files, handle)) return;
   use_block_buffer(f);
+  if (read_in_stretches(f, search, handle_line)) return;
   for (;;) {
     if (at_end(files, handle)) return;
     const char* b = f.buffer.get();
