@@ -558,7 +558,7 @@ void hand_on_lines(const char* data, std::size_t size, const LineSearch* search,
     std::size_t end = next_line_end(data, size, at);
     // The LF of a CR LF belongs to the line the CR ends.
     if (end > from && data[end] == kLineFeed && data[end - 1] == kCarriageReturn) --end;
-    const std::size_t start = start_of_line(data, from, end);
+    const std::size_t start = start_of_line(data, from, std::min(at, end));
     handle_line(std::string_view(data + start, end - start));
     from = end + 1;
     if (data[end] == kCarriageReturn && from < size && data[from] == kLineFeed) ++from;
