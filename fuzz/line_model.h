@@ -1,6 +1,6 @@
-// A plain reference of the line rules, one byte at a time over the whole file held in
-// memory, for the fuzz targets to hold the real reader to. It is written for clarity, not
-// speed, and shares no code with the reader.
+// A plain reference of the line rules of a regular file, one byte at a time over the whole
+// file held in memory, for the fuzz targets to hold the real reader to. It is written for clarity,
+// not speed, and shares no code with the reader.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +15,13 @@ inline constexpr std::size_t kLongestLine = 32767;
 
 struct LineModel {
   std::string_view data;
+  std::size_t start = 0;  // where the text begins: past a UTF-8 byte-order mark
   std::size_t pos = 0;
   bool end = false;
 
-  explicit LineModel(std::string_view bytes) : data(bytes) {}
+  explicit LineModel(std::string_view bytes) : data(bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) start = pos = 3;
+  }
 
   // The next byte, or -1 at the end of the data or at the end-of-file mark.
   int look() const {
@@ -64,7 +67,7 @@ struct LineModel {
   }
 
   void rewind() {
-    pos = 0;
+    pos = start;
     end = false;
   }
 

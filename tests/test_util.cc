@@ -12,10 +12,16 @@
 #include "win32/command_line.h"
 #else
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #endif
 
 #include <chrono>
@@ -99,7 +105,9 @@ void ScratchDir::make_dir(std::string_view name) const {
 
 std::map<std::string, std::string> snapshot(const ScratchDir& dir, std::uintmax_t whole_up_to) {
   std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir.root)) {
+  // A folder that may not be searched is noted, but not entered.
+  for (const auto& e :
+       fs::recursive_directory_iterator(dir.root, fs::directory_options::skip_permission_denied)) {
     // With forward slashes on every system, as the tests name the files.
     const std::string name = fs::relative(e.path(), dir.root).generic_string();
     if (!e.is_regular_file()) {
@@ -203,7 +211,52 @@ Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& argumen
   ran.err = take_file(err_file);
   return ran;
 }
+
+int wait_for_exit(Process process, std::chrono::milliseconds limit) {
+  DWORD status = 0;
+  if (WaitForSingleObject(process, static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process, &status);
+  } else {
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, INFINITE);
+    status = static_cast<DWORD>(-1);
+  }
+  CloseHandle(process);
+  return static_cast<int>(status);
+}
+
+bool has_ended(Process process) {
+  return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+}
+
+std::string deny_reading(const ScratchDir&, std::string_view) {
+  return "Windows has no permission bits, and wine keeps no access lists: no file here may "
+         "not be read";
+}
+
+Ran run_tarnwick_denied(const std::string& dir, const std::vector<std::string>& arguments) {
+  return run_tarnwick(dir, arguments);
+}
 #else
+
+namespace {
+
+// The program and `arguments`, as posix_spawn and execve take them.
+struct ProgramArguments {
+  std::string program = TARNWICK_BINARY;
+  std::vector<std::string> copies;
+  std::vector<char*> argv;
+  explicit ProgramArguments(const std::vector<std::string>& arguments) : copies(arguments) {
+    argv.push_back(program.data());
+    for (std::string& a : copies)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+  }
+  ProgramArguments(const ProgramArguments&) = delete;
+  ProgramArguments& operator=(const ProgramArguments&) = delete;
+};
+
+}  // namespace
 
 Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& arguments,
                        const std::string& out, const std::string& err) {
@@ -215,15 +268,12 @@ Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& a
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   }
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::string program = TARNWICK_BINARY;
-  std::vector<std::string> copies = arguments;
-  std::vector<char*> argv = {program.data()};
-  for (std::string& a : copies)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ProgramArguments run(arguments);
   // Signal dispositions are inherited: one the caller ignores stays ignored in the run.
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  if (posix_spawn(&pid, run.program.c_str(), &actions, nullptr, run.argv.data(), environ) != 0) {
+    pid = -1;
+  }
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
@@ -248,12 +298,12 @@ std::string take_file(const std::string& name) {
   return bytes.str();
 }
 
-}  // namespace
+int status_of(int wstatus) {
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
 
-Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& arguments) {
-  const std::string out_file = temporary_file("tarnwick-out");
-  const std::string err_file = temporary_file("tarnwick-err");
-  const pid_t pid = spawn_tarnwick(dir, arguments, out_file, err_file);
+// The run of `pid`, which writes to `out_file` and `err_file`: waited for, and what it wrote.
+Ran ran_of(pid_t pid, const std::string& out_file, const std::string& err_file) {
   if (pid < 0) {
     fs::remove(out_file);
     fs::remove(err_file);
@@ -264,10 +314,105 @@ Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& argumen
   struct rusage usage {};
   ::wait4(pid, &wstatus, 0, &usage);
   ran.peak_kib = usage.ru_maxrss;
-  ran.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  ran.status = status_of(wstatus);
   ran.out = take_file(out_file);
   ran.err = take_file(err_file);
   return ran;
+}
+
+// The user who runs the program where root would read everything.
+constexpr uid_t kUnprivileged = 65534;
+
+// In a child just forked: become user kUnprivileged, or end with status 126.
+void become_unprivileged() {
+  if (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivileged) != 0 ||
+      ::setuid(kUnprivileged) != 0) {
+    ::_exit(126);
+  }
+}
+
+}  // namespace
+
+Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& arguments) {
+  const std::string out_file = temporary_file("tarnwick-out");
+  const std::string err_file = temporary_file("tarnwick-err");
+  return ran_of(spawn_tarnwick(dir, arguments, out_file, err_file), out_file, err_file);
+}
+
+int wait_for_exit(Process process, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int wstatus = 0;
+  while (::waitpid(process, &wstatus, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      ::kill(process, SIGKILL);
+      ::waitpid(process, &wstatus, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return status_of(wstatus);
+}
+
+bool has_ended(Process process) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(process), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == process;
+}
+
+std::string deny_reading(const ScratchDir& dir, std::string_view name) {
+  const std::string path = dir.path(name);
+  if (::geteuid() == 0) {
+    std::error_code failed;
+    fs::permissions(dir.root, fs::perms::all, failed);
+    for (const auto& e : fs::recursive_directory_iterator(dir.root, failed)) {
+      const bool folder = e.is_directory() && !e.is_symlink();
+      fs::permissions(e.path(), folder ? fs::perms::all : fs::perms(0666), failed);
+    }
+    if (failed) return "cannot open the scratch folder to other users: " + failed.message();
+    // Whether that user reaches the folder and the program at all.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      become_unprivileged();
+      const bool reaches = ::access(dir.root.c_str(), R_OK | W_OK | X_OK) == 0 &&
+                           ::access(TARNWICK_BINARY, X_OK) == 0;
+      ::_exit(reaches ? 0 : 1);
+    }
+    if (pid < 0 || wait_for_exit(pid, std::chrono::seconds(10)) != 0) {
+      return "user " + std::to_string(kUnprivileged) + " cannot reach " + dir.root + " or " +
+             TARNWICK_BINARY;
+    }
+  }
+  if (::chmod(path.c_str(), 0) != 0) return "chmod " + path + ": " + std::strerror(errno);
+  if (::geteuid() != 0 && ::access(path.c_str(), R_OK) == 0) {
+    return "this file system lets its owner read a file without the permission";
+  }
+  return "";
+}
+
+Ran run_tarnwick_denied(const std::string& dir, const std::vector<std::string>& arguments) {
+  if (::geteuid() != 0) return run_tarnwick(dir, arguments);
+  const std::string out_file = temporary_file("tarnwick-out");
+  const std::string err_file = temporary_file("tarnwick-err");
+  ProgramArguments run(arguments);
+  // Only calls that are safe between fork and exec.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(out_file.c_str(), O_WRONLY | O_TRUNC);
+    const int err = ::open(err_file.c_str(), O_WRONLY | O_TRUNC);
+    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+        ::dup2(err, 2) < 0) {
+      ::_exit(126);
+    }
+    for (const int fd : {in, out, err}) {
+      if (fd > 2) ::close(fd);
+    }
+    become_unprivileged();
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::execve(run.program.c_str(), run.argv.data(), environ);
+    ::_exit(127);
+  }
+  return ran_of(pid, out_file, err_file);
 }
 #endif
 

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -68,6 +69,25 @@ Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& a
 /// Runs the built tarnwick as spawn_tarnwick does, waits for its end and takes what it
 /// wrote to standard output and standard error.
 Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& arguments);
+
+/// Waits up to `limit` for the end of a process spawn_tarnwick started, and kills it past
+/// that (on Windows the handle is closed then); its exit status, 128 + n when it was ended
+/// by signal n, -1 when it had to be killed.
+int wait_for_exit(Process process, std::chrono::milliseconds limit);
+
+/// True when the process has ended; it is still to be waited for.
+bool has_ended(Process process);
+
+/// Makes the file or folder `name` in `dir` one that run_tarnwick_denied's runs may not
+/// read (or, for a folder, search). Root reads everything, so as root the folder and all
+/// in it are opened to the unprivileged user 65534, who then runs the program, and `name`
+/// is left to root alone; otherwise `name` loses its permissions. Returns "" or why that
+/// cannot be done here, for the test to be skipped.
+std::string deny_reading(const ScratchDir& dir, std::string_view name);
+
+/// Runs the built tarnwick as run_tarnwick does, as the user of deny_reading: as root, as
+/// user 65534.
+Ran run_tarnwick_denied(const std::string& dir, const std::vector<std::string>& arguments);
 
 /// `text` with every stamp "MM-DD-YYYY HH:MM:SS: " replaced by "<stamp>".
 std::string mask_stamps(std::string_view text);

@@ -90,8 +90,33 @@ std::string_view step_doing(RunStep step) {
   return "the run failed";
 }
 
+// A path on disk as shown; one that the configuration already began with "./" keeps it once.
+std::string shown(std::string_view path) {
+  if (path.starts_with("./") || path.starts_with(".\\")) path.remove_prefix(2);
+  return shown_path(path);
+}
+
+bool is_open_action(FileAction action) {
+  return action == FileAction::open_reading || action == FileAction::open_writing ||
+         action == FileAction::open_appending;
+}
+
+// The setting that names the file of a failure, when the configuration holds none.
+std::string_view absent_key(const RunError& failure) {
+  if (failure.action == FileAction::none || !failure.file.empty()) return {};
+  return words_of(failure.role).key;
+}
+
+std::string no_line_text(std::string_view key) {
+  return std::string(kConfigFileName) + " has no " + std::string(key) + " line";
+}
+
+std::string drive_text(char drive) {
+  return std::string("there is no drive ") + drive + ":, and no DRIVE_MAP line maps it";
+}
+
 // Why a failure struck: the reason it carries, or what it implies.
-std::string reason_of(const RunError& failure) {
+std::string reason_of(const RunError& failure, char drive) {
   if (failure.already_open_as) {
     const FileRole holder = *failure.already_open_as;
     // The file is open already under another handle, so its name is this one's too.
@@ -99,21 +124,53 @@ std::string reason_of(const RunError& failure) {
                                                                 : role_words(holder, failure.file));
   }
   // A file that no setting names is the setting's absence.
-  const std::string_view key = words_of(failure.role).key;
-  if (failure.action != FileAction::none && failure.file.empty() && !key.empty()) {
-    return std::string(kConfigFileName) + " has no " + std::string(key) + " line";
-  }
+  if (const std::string_view key = absent_key(failure); !key.empty()) return no_line_text(key);
+  // On a drive that is not there, the system's reason would only say that a folder is not.
+  if (drive != 0 && is_open_action(failure.action)) return drive_text(drive);
   return failure.reason;
 }
 
-// Why a listing that is missing is not there: the folder on its way that does not exist,
-// or else the place where it was looked for.
-std::string absence_text(const ListingPlace& listing) {
-  if (!listing.missing_folder.empty()) {
-    return "\"" + listing.listing + "\" does not exist: there is no folder " +
-           shown_path(listing.missing_folder);
+// Why a file that is missing is not there: its drive or the folder on its way that does
+// not exist, or else the place where it was looked for.
+std::string absence_text(const FilePlace& place) {
+  const std::string quoted = "\"" + place.name + "\"";
+  if (place.drive != 0) return quoted + " does not exist: " + drive_text(place.drive);
+  if (!place.missing_folder.empty()) {
+    return quoted + " does not exist: there is no folder " + shown(place.missing_folder);
   }
-  return named_file(listing.listing, listing.path) + " does not exist";
+  if (place.folder) return named_file(place.name, place.path) + " is a folder, not a file";
+  return named_file(place.name, place.path) + " does not exist";
+}
+
+std::string absence_text(const ListingPlace& listing) {
+  return absence_text(
+      FilePlace{listing.listing, listing.path, listing.missing_folder, listing.drive, false});
+}
+
+// Two settings that name one file: "UPLOAD_AREA "UPLOAD\" is also FILE_AREA "UPLOAD/"
+// (./upload/Files.bbs)".
+std::string also_text(std::string_view key, std::string_view value, std::string_view other_key,
+                      std::string_view other_value, std::string_view path) {
+  return std::string(key) + " \"" + std::string(value) + "\" is also " + std::string(other_key) +
+         " \"" + std::string(other_value) + "\" (" + shown(path) + ")";
+}
+
+// A command line as typed, each control character as \x and two hex digits, so that it
+// stays one visible line.
+std::string typed_text(std::string_view typed) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : typed) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) {
+      text += "\\x";
+      text += kHex[code >> 4];
+      text += kHex[code & 15];
+    } else {
+      text += c;
+    }
+  }
+  return text;
 }
 
 std::string separator_hint(const ListingPlace& listing) {
@@ -140,19 +197,20 @@ WarningSink warning_sink(Diagnostics& diagnostics) {
   return [&diagnostics](const std::string& text) { warn(diagnostics, text); };
 }
 
-void release_held(Diagnostics& diagnostics) {
-  if (diagnostics.fd < 0 || diagnostics.held.empty()) return;
+bool release_held(Diagnostics& diagnostics) {
+  if (diagnostics.fd < 0 || diagnostics.held.empty()) return false;
   std::string text = "\n";
   for (const std::string& line : diagnostics.held)
     text += line;
   diagnostics.held.clear();
   write_all(diagnostics.fd, text);
+  return true;
 }
 
 std::string named_file(std::string_view name, std::string_view path) {
   std::string text = "\"" + std::string(name) + "\"";
-  const std::string shown = shown_path(path);
-  if (!shown.empty() && shown != name) text += " (" + shown + ")";
+  const std::string on_disk = shown(path);
+  if (!on_disk.empty() && on_disk != name) text += " (" + on_disk + ")";
   return text;
 }
 
@@ -165,16 +223,21 @@ std::string role_words(FileRole role, std::string_view file) {
   return words;
 }
 
-std::string failure_text(const RunError& failure, RunStep step) {
+std::string failure_text(const RunError& failure, RunStep step, char drive) {
   std::string text;
   if (failure.action == FileAction::none) {
     text = step_doing(step);
   } else {
     const ActionWords words = words_of(failure.action);
-    text = std::string(words.verb) + " " + role_words(failure.role, failure.file) + " " +
-           named_file(failure.file, failure.path) + std::string(words.after);
+    // A file that no setting names has no name to show.
+    const std::string name =
+        absent_key(failure).empty() ? " " + named_file(failure.file, failure.path) : "";
+    text = std::string(words.verb) + " " + role_words(failure.role, failure.file) + name +
+           std::string(words.after);
   }
-  if (const std::string reason = reason_of(failure); !reason.empty()) text += ": " + reason;
+  if (const std::string reason = reason_of(failure, drive); !reason.empty()) {
+    text += ": " + reason;
+  }
   return text + " [" + std::to_string(failure.code) + " " + failure.message + "]";
 }
 
@@ -196,6 +259,7 @@ std::string upload_area_hint(const ListingPlace& listing) {
 }
 
 std::string missing_uploads_text(const ListingPlace& listing) {
+  if (listing.prefix.empty()) return no_line_text("UPLOAD_AREA");
   return role_words(FileRole::upload_listing, listing.listing) + " " + absence_text(listing);
 }
 
@@ -206,9 +270,54 @@ std::string over_capacity_text(const UploadsEnd& end, int capacity) {
          " entries; at most " + std::to_string(capacity);
 }
 
-std::string missing_index_text(std::string_view name, std::string_view path, bool checking) {
-  return role_words(FileRole::index, name) + " " + named_file(name, path) + " does not exist" +
-         (checking ? "; run tarnwick -M first to build it" : "");
+std::string missing_index_text(const FilePlace& index, bool checking) {
+  if (index.name.empty()) return no_line_text("FILE_INDEX");
+  // Where its drive or folder is missing, a make run would not find it either.
+  const bool buildable = index.drive == 0 && index.missing_folder.empty();
+  return role_words(FileRole::index, index.name) + " " + absence_text(index) +
+         (checking && buildable ? "; run tarnwick -M first to build it" : "");
+}
+
+std::string missing_board_log_text(const FilePlace& board_log) {
+  // That value names no file, and the warning of its line has said so.
+  if (board_log.name == kValueError) return {};
+  if (board_log.name.empty()) {
+    return no_line_text("MAX_LOG") + "; duplicates are reported without excerpts of the board log";
+  }
+  return role_words(FileRole::board_log, board_log.name) + " " + absence_text(board_log) +
+         "; duplicates are reported without its excerpts";
+}
+
+void warn_of_settings(Diagnostics& diagnostics, const OpenFiles& files, const Settings& settings,
+                      bool making) {
+  const Settings& s = settings;
+  if (making && s.file_areas.empty()) {
+    warn(diagnostics,
+         no_line_text("FILE_AREA") + "; the new index lists no file, so no upload is reported");
+  }
+  const std::string uploads = listing_path(s.upload_area);
+  for (const std::string& area : s.file_areas) {
+    if (!same_file(files, uploads, listing_path(area))) continue;
+    warn(diagnostics,
+         also_text("UPLOAD_AREA", s.upload_area, "FILE_AREA", area, disk_path(files, uploads)) +
+             ": every upload is then reported as a duplicate of itself");
+    break;
+  }
+  for (const auto& [role, other] :
+       {std::pair{FileRole::activity_log, &s.dup_log}, std::pair{FileRole::index, &s.file_index}}) {
+    if (!same_file(files, s.max_log, *other)) continue;
+    warn(diagnostics,
+         also_text("MAX_LOG", s.max_log, words_of(role).key, *other, disk_path(files, *other)) +
+             ": the excerpts then come from " + role_words(role, *other) +
+             ", not from the board's own log");
+    break;
+  }
+}
+
+std::string no_mode_text(std::string_view typed) {
+  const std::string_view advice = "use -M or -C (tarnwick --help for more)";
+  if (typed.empty()) return "no switch was given; " + std::string(advice);
+  return "\"" + typed_text(typed) + "\" selects no mode; " + std::string(advice);
 }
 
 }  // namespace tarnwick

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/fault_trap.h"
+#include "config/settings.h"
 #include "dupe/area_check.h"
 #include "dupe/uploads.h"
 #include "io/run_error.h"
@@ -35,8 +36,9 @@ void warn(Diagnostics& diagnostics, std::string_view text);
 WarningSink warning_sink(Diagnostics& diagnostics);
 
 /// Writes the held lines after the screen's last frame: a line end first, so that they
-/// start below the cursor's row and nothing of the screen is written over.
-void release_held(Diagnostics& diagnostics);
+/// start below the cursor's row and nothing of the screen is written over. True when it
+/// wrote any.
+bool release_held(Diagnostics& diagnostics);
 
 /// A file as the configuration names it, in quotes, then in brackets where it lies on disk
 /// (`path`, as the system gave it) when that is known and says more than the name:
@@ -47,8 +49,9 @@ std::string named_file(std::string_view name, std::string_view path);
 /// area's listing, named `file`, "the listing of area GAMES\"; "the file" for no role.
 std::string role_words(FileRole role, std::string_view file);
 
-/// The diagnostic of `failure`, raised at the run's step `step`.
-std::string failure_text(const RunError& failure, RunStep step);
+/// The diagnostic of `failure`, raised at the run's step `step`; `drive`: the drive that
+/// the failure's file begins with where unmapped_drive gives one, else 0.
+std::string failure_text(const RunError& failure, RunStep step, char drive = 0);
 
 /// The diagnostic of a configuration file missing from the current folder `here` (empty
 /// when the folder is not known).
@@ -67,8 +70,23 @@ std::string missing_uploads_text(const ListingPlace& listing);
 /// The diagnostic of an upload listing that holds more than `capacity` entries.
 std::string over_capacity_text(const UploadsEnd& end, int capacity);
 
-/// The diagnostic of the index `name`, at `path` on disk, missing; `checking` (a "-C" run)
+/// The diagnostic of the index missing, or of no FILE_INDEX line; `checking` (a "-C" run)
 /// adds how it is built.
-std::string missing_index_text(std::string_view name, std::string_view path, bool checking);
+std::string missing_index_text(const FilePlace& index, bool checking);
+
+/// The warning for the board log missing, or for no MAX_LOG line; empty for the value of
+/// a MAX_LOG line without a space, which the checks of the lines tell of.
+std::string missing_board_log_text(const FilePlace& board_log);
+
+/// Warns of settings that the run takes as they are but that cannot be what was meant: in
+/// a make run (`making`) no FILE_AREA line; the upload area also a file area; MAX_LOG
+/// naming the activity log or the index. Files are compared where they lie on disk, so it
+/// is told once they are there: the activity log open and a make run's index written.
+void warn_of_settings(Diagnostics& diagnostics, const OpenFiles& files, const Settings& settings,
+                      bool making);
+
+/// The diagnostic of a command line that selects no mode: `typed`, the command tail as
+/// typed without its leading spaces (empty: no switch at all).
+std::string no_mode_text(std::string_view typed);
 
 }  // namespace tarnwick

@@ -98,4 +98,11 @@ void flush_display(Display& display) {
   }
 }
 
+void continue_below(Display& display) {
+  if (display.kind != DisplayKind::terminal) return;
+  // The stream has taken nothing so far, so it starts in column 1, where the text written
+  // beside the display left the terminal's cursor.
+  display.kind = DisplayKind::terminal_stream;
+}
+
 }  // namespace tarnwick

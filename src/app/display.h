@@ -60,4 +60,9 @@ void put_line(Display& display, std::string_view piece);
 /// Everything out now: the stream's bytes, or a last frame on the terminal.
 void flush_display(Display& display);
 
+/// From now on a terminal is written as the stream, at its cursor, below what it shows:
+/// for after text written to it beside the display, which a frame would draw over. The
+/// model and any other output go on as before. Flush first.
+void continue_below(Display& display);
+
 }  // namespace tarnwick

@@ -60,12 +60,19 @@ void untrapped_failure(Run& run, const RunError& failure) {
     // Already reporting a failure; the files are closed all the same.
   }
   if (run.keyboard) {
+    // The reason comes before the wait, below the screen, and the prompt after it.
+    if (release_held(run.diagnostics)) continue_below(run.display);
     end_line(run.display);
     put_text(run.display, "Hit any key to return to system");
     flush_display(run.display);
     wait_for_key(run.input_fd);
     end_line(run.display);
   }
+}
+
+// The diagnostic of `failure`, which names the drive of its file where that is not there.
+void report_failure(Run& run, const RunError& failure) {
+  report(run.diagnostics, failure_text(failure, run.step, unmapped_drive(run.files, failure.file)));
 }
 
 // How a failure ends the run: logged by the trap while it is armed and the log is open,
@@ -76,16 +83,16 @@ int end_by_failure(Run& run, const RunError& failure) {
     try {
       const std::string code = number_piece(failure.code);
       const int status = end_trapped(run, {"* Unknown Runtime Error ", code});
-      report(run.diagnostics, failure_text(failure, run.step));
+      report_failure(run, failure);
       return status;
     } catch (const RunError& second) {
-      report(run.diagnostics, failure_text(second, run.step));
+      report_failure(run, second);
       untrapped_failure(run, second);
       return kExitFailed;
     }
   }
   run.trap.handler_running = true;
-  report(run.diagnostics, failure_text(failure, run.step));
+  report_failure(run, failure);
   untrapped_failure(run, failure);
   return kExitFailed;
 }
@@ -118,7 +125,12 @@ int check_phase(Run& run, Mode mode) {
   }
 
   run.step = RunStep::scan;
-  const ScanOptions options{s.show_where, s.file_areas, s.ignored_names};
+  // A missing board log loses every excerpt: it is told on standard error as well.
+  const auto board_log_missing = [&run] {
+    const std::string text = missing_board_log_text(file_place(run.files, run.settings.max_log));
+    if (!text.empty()) warn(run.diagnostics, text);
+  };
+  const ScanOptions options{s.show_where, s.file_areas, s.ignored_names, board_log_missing};
   const ScanEnd scanned =
       scan_duplicates(run.files, run.log, run.uploads, s.file_index, s.max_log, options);
   switch (scanned.how) {
@@ -126,7 +138,7 @@ int check_phase(Run& run, Mode mode) {
       const int status = end_section(
           run, {"*Index ", s.file_index, " not found - Tarnwick terminated"}, kExitFailed);
       report(run.diagnostics,
-             missing_index_text(s.file_index, scanned.index_path, mode == Mode::check));
+             missing_index_text(file_place(run.files, s.file_index), mode == Mode::check));
       return status;
     }
     case ScanEnd::finished:
@@ -135,12 +147,13 @@ int check_phase(Run& run, Mode mode) {
   return end_section(run, {}, kExitDone);
 }
 
-int drive(Run& run, Mode mode) {
+int drive(Run& run, Mode mode, std::string_view tail) {
   arm_fault_trap(run.trap);
   clear_screen(run.display);
   show_banner(run.display);
   if (mode == Mode::usage || mode == Mode::help) {
     show_help(run.display);
+    if (mode == Mode::usage) report(run.diagnostics, no_mode_text(trim_leading(tail)));
     return finish(run, mode == Mode::help ? kExitDone : kExitUsage);
   }
 
@@ -170,6 +183,7 @@ int drive(Run& run, Mode mode) {
         run.files, run.log, run.settings.file_index, run.settings.file_areas,
         [&run](const ListingPlace& listing) { warn(run.diagnostics, missing_area_text(listing)); });
   }
+  warn_of_settings(run.diagnostics, run.files, run.settings, mode == Mode::make);
   return check_phase(run, mode);
 }
 
@@ -225,7 +239,7 @@ int run_program(Run& run, std::string_view tail) {
   int status = kExitFailed;
   try {
     try {
-      status = drive(run, mode);
+      status = drive(run, mode, tail);
     } catch (const RunError& failure) {
       status = end_by_failure(run, failure);
     } catch (const std::bad_alloc&) {

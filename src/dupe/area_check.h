@@ -1,5 +1,6 @@
-// Where a file the run looks for lies on disk, and why an area's listing could not be
-// found: the facts the diagnostics tell of a missing file.
+// Where a file the run looks for lies on disk, why one could not be found, and whether two
+// names lead to the same file: the facts the diagnostics tell of a missing file and of
+// settings that get in each other's way.
 #pragma once
 
 #include <string>
@@ -13,17 +14,39 @@ namespace tarnwick {
 /// nothing.
 std::string disk_path(const OpenFiles& files, std::string_view name);
 
+/// The drive letter that `name` begins with ("C:\BBS\" or "C:BBS\"), upper-cased, when no
+/// DRIVE_MAP line maps it and there is no such drive (on a system without drive letters:
+/// no folder of that name); 0 for any other name. Raises nothing.
+char unmapped_drive(const OpenFiles& files, std::string_view name);
+
+/// Where a file is on disk, and for a missing one, why it is not there.
+struct FilePlace {
+  std::string name;            ///< the file as the configuration names it
+  std::string path;            ///< the file on disk, as far as its folders are found
+  std::string missing_folder;  ///< the first folder on its way that does not exist, on disk
+  char drive = 0;              ///< the drive it begins with, when unmapped_drive gives one
+  bool folder = false;         ///< it names a folder, not a file
+};
+
+/// The place of the file `name`. Raises nothing.
+FilePlace file_place(const OpenFiles& files, std::string_view name);
+
 /// Where an area's listing is on disk, and for a missing one, why it is not there.
 struct ListingPlace {
   std::string prefix;          ///< the area's directory prefix, as configured
   std::string listing;         ///< the listing's name: the prefix, then "Files.bbs"
   std::string path;            ///< the listing on disk, as far as its folders are found
   std::string missing_folder;  ///< the first folder on its way that does not exist, on disk
+  char drive = 0;              ///< the drive it begins with, when unmapped_drive gives one
   char separator = 0;  ///< for a prefix that names a folder but ends in no separator, the one
                        ///< it lacks: '/' when it holds slashes only, else '\\'; 0 otherwise
 };
 
 /// The place of the listing of `prefix`. Raises nothing.
 ListingPlace listing_place(const OpenFiles& files, std::string_view prefix);
+
+/// True when `a` and `b` (DRIVE_MAP applied) lead to one file that exists, however each is
+/// spelt. Raises nothing.
+bool same_file(const OpenFiles& files, std::string_view a, std::string_view b);
 
 }  // namespace tarnwick

@@ -18,7 +18,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "dupe/area_check.h"
 #include "dupe/listing.h"
 #include "dupe/name_finder.h"
 #include "io/run_error.h"
@@ -79,7 +78,7 @@ WhereMap read_where(OpenFiles& files, std::span<const std::string> file_areas, c
     const std::string path = listing_path(file_areas[area]);
     if (!file_exists(files, path)) continue;
     const FileHandle listing = free_handle(files);
-    open_file(files, path, listing, OpenMode::reading);
+    open_file(files, path, listing, OpenMode::reading, FileRole::area_listing);
     // An entry whose base name is an upload's holds that name.
     for_each_found_line(files, listing, holds_name, [&](std::string_view line) {
       if (!is_entry_line(line) || !by_key.contains(base_name(first_word(line)))) return;
@@ -177,10 +176,10 @@ ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& up
     open_file(files, max_log, board.handle, OpenMode::reading, FileRole::board_log);
   } else {
     log_line(files, log, {"*Can't find ", max_log, " Continuing.."});
+    if (options.board_log_missing) options.board_log_missing();
   }
 
-  if (!file_exists(files, file_index))
-    return {ScanEnd::index_missing, disk_path(files, file_index)};
+  if (!file_exists(files, file_index)) return {ScanEnd::index_missing};
   const FileHandle index = free_handle(files);
   open_file(files, file_index, index, OpenMode::reading, FileRole::index);
 

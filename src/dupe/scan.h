@@ -2,6 +2,7 @@
 // upload, followed by the board-log lines that mention it.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,7 +20,6 @@ struct ScanEnd {
     index_missing,  ///< the index file does not exist
   };
   How how = finished;
-  std::string index_path;  ///< index missing: where it was looked for on disk
 };
 
 /// What the settings add to the scan; all of it is off by default.
@@ -27,6 +27,7 @@ struct ScanOptions {
   bool show_where = false;                     ///< each report names where its copy is listed
   std::span<const std::string> file_areas;     ///< the areas' prefixes, in configuration order
   std::span<const std::string> ignored_names;  ///< names whose base name is never reported
+  std::function<void()> board_log_missing;     ///< told when the board log is not found
 };
 
 /// Walks the index file `file_index` once and reports every upload whose name equals an

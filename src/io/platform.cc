@@ -1,13 +1,16 @@
 // The platform rules every system shares: which names are acceptable, how a name is split
 // into parts and each part matched, the one table that turns a system's refusals into
 // failure codes, the seam through which tests inject refusals, and the file services built
-// on the primitives of platform_impl.h (opening, reading, writing, closing, replacing, and
-// the end-of-file-mark rule of appending).
+// on the primitives of platform_impl.h (opening, reading, writing, closing, replacing, the
+// lock and the end-of-file-mark rule of appending, the byte-order mark and the devices of
+// reading, and the clearing of new files that dead runs left).
 #include "io/platform.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "io/platform_impl.h"
@@ -126,6 +129,25 @@ constexpr std::size_t kMaxComponent = 255;
 constexpr std::size_t kMaxPath = 4095;
 constexpr char kEndOfFileMark = 26;
 constexpr std::size_t kAppendWindow = 128;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The longest pause between two tries for a lock another run holds.
+constexpr unsigned kLongestLockPauseMs = 20;
+// How a new file beside another is named: the other's name, this, the process's number,
+// then kSiblingEnd.
+constexpr std::string_view kSiblingMark = ".tarnwick-";
+constexpr std::string_view kSiblingEnd = ".tmp";
+
+bool entry_exists(const std::string& path) {
+  const EntryKind kind = entry_kind(path);
+  return kind == EntryKind::folder || kind == EntryKind::other;
+}
+
+// How many leading bytes of `path` are its folder, with the separator after it: what a
+// name beside it is put after.
+std::size_t folder_length(std::string_view path) {
+  const auto last = std::find_if(path.rbegin(), path.rend(), is_separator);
+  return std::max(static_cast<std::size_t>(path.rend() - last), root_length(path));
+}
 
 // Path text compared as the system compares names: either separator the same, and on a
 // system blind to case, a to z in any case.
@@ -191,7 +213,7 @@ FileAction opening(OpenMode mode) {
 
 Access access_for(OpenMode mode) {
   if (mode == OpenMode::reading) return Access::read;
-  return mode == OpenMode::writing ? Access::write : Access::read_write;
+  return mode == OpenMode::writing ? Access::write : Access::append;
 }
 
 // The injections that strike when a file is opened: a file made to vanish is removed
@@ -199,6 +221,9 @@ Access access_for(OpenMode mode) {
 int play_at_open(const std::vector<Injection>& injections, const std::string& path,
                  FileAction action, PlatformFile& file) {
   file.system_error = 0;
+  file.own_refusal = OwnRefusal::none;
+  file.locked = file.unended = false;
+  file.start = 0;
   if (planned(injections, InjectionKind::vanish) != nullptr) platform_remove(path);
   if (const Injection* refused = planned(injections, InjectionKind::refuse_open)) {
     return refusal_of_errno(file, action, refused->error);
@@ -220,29 +245,111 @@ void close_quietly(Handle handle) {
   close_handle(handle, ignored);
 }
 
-// For appending: where new text goes. The first end-of-file mark in the last 128 bytes
-// ends the text; the file is cut there, so nothing stale follows new text. What is not a
-// regular file is written as it comes.
-int place_for_append(Handle handle, const HandleInfo& info, PlatformFile& file) {
-  if (info.kind != HandleKind::regular) return 0;
-  std::uint64_t size = info.size;
-  int error = 0;
-  if (size > 0) {
-    const std::size_t window =
-        static_cast<std::size_t>(std::min<std::uint64_t>(size, kAppendWindow));
-    char tail[kAppendWindow];
-    std::size_t got = 0;
-    if (!seek_handle(handle, size - window, error) ||
-        !read_handle(handle, tail, window, got, error)) {
-      return refusal(file, FileAction::read, error);
-    }
-    if (const void* mark = std::memchr(tail, kEndOfFileMark, got)) {
-      size = size - window + static_cast<std::uint64_t>(static_cast<const char*>(mark) - tail);
-      if (!truncate_handle(handle, size, error)) return refusal(file, FileAction::read, error);
-    }
+// A handle while it is being opened: closed again, its lock given back first, unless it is
+// released to its file. So no way out of an open leaves a handle or a lock behind.
+struct OpenedHandle {
+  Handle handle = -1;
+  bool locked = false;
+  OpenedHandle() = default;
+  OpenedHandle(const OpenedHandle&) = delete;
+  OpenedHandle& operator=(const OpenedHandle&) = delete;
+  ~OpenedHandle() {
+    if (handle == -1) return;
+    if (locked) unlock_handle(handle);
+    close_quietly(handle);
   }
-  if (!seek_handle(handle, size, error)) return refusal(file, FileAction::read, error);
+  Handle release() { return std::exchange(handle, -1); }
+};
+
+// Reading a regular file: its text begins past a UTF-8 byte-order mark, which editors put
+// before the first line. A failed read here is not the failure: it comes again, in its
+// place, when the text is read.
+int pass_byte_order_mark(Handle handle, PlatformFile& file) {
+  char head[kByteOrderMark.size()];
+  std::size_t got = 0;
+  int error = 0;
+  if (read_handle(handle, head, sizeof head, got, error) && got == sizeof head &&
+      std::string_view(head, got) == kByteOrderMark) {
+    file.start = got;
+    return 0;
+  }
+  return seek_handle(handle, 0, error) ? 0 : refusal(file, FileAction::read, error);
+}
+
+// Appending: the file's lock, taken before its end is looked at, so that two runs never
+// cut the same mark or write into each other's lines. While another open holds it, it is
+// tried again after short pauses, until `wait` has passed; an interrupt ends the wait at
+// once (Interrupted is thrown). A file system that keeps no locks leaves the file
+// unlocked, as appending always was there.
+int lock_for_append(OpenedHandle& opened, std::chrono::milliseconds wait, PlatformFile& file) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + wait;
+  unsigned pause_ms = 1;
+  for (;;) {
+    int error = 0;
+    if (try_lock_handle(opened.handle, error)) {
+      opened.locked = true;
+      return 0;
+    }
+    const int err = errno_of(error);
+    if (err != EAGAIN && err != EINTR) return 0;
+    check_interrupt();
+    const Clock::time_point now = Clock::now();
+    if (now >= until) {
+      file.system_error = error;
+      file.own_refusal = OwnRefusal::locked;
+      return kPermissionDenied;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+    pause_briefly(static_cast<unsigned>(std::clamp<long long>(left, 1, pause_ms)));
+    pause_ms = std::min(pause_ms * 2, kLongestLockPauseMs);
+  }
+}
+
+// Appending, with the lock held: the first end-of-file mark in the last 128 bytes ends
+// the text, and the file is cut there, so nothing stale follows new text; then whether
+// that text ends in the middle of a line (a run cut short by a full disk), so that the
+// new text can start on a line of its own. Every write goes to the end, so the position
+// is left where it is. What is not a regular file is written as it comes.
+int place_for_append(Handle handle, const HandleInfo& info, PlatformFile& file) {
+  if (info.kind != HandleKind::regular || info.size == 0) return 0;
+  const std::uint64_t window_start = info.size - std::min<std::uint64_t>(info.size, kAppendWindow);
+  // One byte before the window too: the last byte of the text when a mark opens it.
+  const std::uint64_t from = window_start > 0 ? window_start - 1 : 0;
+  char tail[kAppendWindow + 1];
+  std::size_t got = 0;
+  int error = 0;
+  if (!seek_handle(handle, from, error) ||
+      !read_handle(handle, tail, static_cast<std::size_t>(info.size - from), got, error)) {
+    return refusal(file, FileAction::read, error);
+  }
+  const std::size_t window = std::min<std::size_t>(got, window_start - from);
+  std::size_t end = got;
+  if (const void* mark = std::memchr(tail + window, kEndOfFileMark, got - window)) {
+    end = static_cast<std::size_t>(static_cast<const char*>(mark) - tail);
+    if (!truncate_handle(handle, from + end, error)) return refusal(file, FileAction::read, error);
+  }
+  file.unended = end > 0 && tail[end - 1] != '\r' && tail[end - 1] != '\n';
   return 0;
+}
+
+// The number of the process that wrote `name`, a new file beside the file of name `stem`
+// (kSiblingMark included); nothing for a name that is no such file.
+std::optional<unsigned long> sibling_writer(std::string_view name, std::string_view stem) {
+  if (name.size() <= stem.size() + kSiblingEnd.size() ||
+      !same_path_text(name.substr(0, stem.size()), stem) || !name.ends_with(kSiblingEnd)) {
+    return std::nullopt;
+  }
+  const std::string_view digits =
+      name.substr(stem.size(), name.size() - stem.size() - kSiblingEnd.size());
+  constexpr std::size_t kMostDigits = 9;  // any process number, well within unsigned long
+  if (digits.size() > kMostDigits) return std::nullopt;
+  unsigned long id = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    id = id * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return id;
 }
 
 }  // namespace
@@ -314,45 +421,56 @@ bool platform_folder_exists(std::string_view name) {
   if (name.empty() || resolve_path(name, path) != 0) return false;
   // With a separator after it, only a folder is found.
   if (!is_separator(path.back())) path += kPathSeparator;
-  return entry_exists(path);
+  return entry_kind(path) == EntryKind::folder;
 }
 
 bool platform_file_exists(std::string_view name) {
   std::string path;
   if (name.empty() || resolve_path(name, path) != 0) return false;
-  Handle handle = -1;
-  int error = 0;
-  if (!open_handle(path, Access::read, handle, error)) return false;
-  HandleInfo info;
-  const bool file = handle_info(handle, info, error) && info.kind != HandleKind::folder;
-  close_quietly(handle);
-  return file;
+  // A file that may not be read is there all the same: opening it says why it is refused.
+  const EntryKind kind = entry_kind(path);
+  return kind == EntryKind::other || kind == EntryKind::refused;
 }
 
 int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
-                  const InjectionPlan* injections) {
+                  const InjectionPlan* injections, std::chrono::milliseconds lock_wait) {
   const FileAction action = opening(mode);
   std::vector<Injection> armed = injections_for(injections, path);
   if (const int code = play_at_open(armed, path, action, file); code != 0) return code;
-  Handle handle = -1;
+  OpenedHandle opened;
   int error = 0;
-  if (!uninterrupted(error, [&] { return open_handle(path, access_for(mode), handle, error); })) {
+  if (!uninterrupted(error,
+                     [&] { return open_handle(path, access_for(mode), opened.handle, error); })) {
     return refusal(file, action, error);
   }
   HandleInfo info;
-  const bool known = handle_info(handle, info, error);
-  if (!known || info.kind == HandleKind::folder) {
-    close_quietly(handle);
-    file.system_error = known ? system_error_of(EISDIR) : error;
+  if (!handle_info(opened.handle, info, error)) {
+    file.system_error = error;
     return kPathFileAccessError;
   }
-  if (mode == OpenMode::appending) {
-    if (const int code = place_for_append(handle, info, file); code != 0) {
-      close_quietly(handle);
-      return code;
+  if (info.kind == HandleKind::folder) {
+    file.system_error = system_error_of(EISDIR);
+    return kPathFileAccessError;
+  }
+  if (mode == OpenMode::reading) {
+    // A device gives no text that ends (a null device's nothing aside): zeros or a
+    // terminal's keys without end.
+    if (info.kind == HandleKind::device) {
+      file.own_refusal = OwnRefusal::device;
+      return kPathFileAccessError;
+    }
+    if (info.kind == HandleKind::regular) {
+      if (const int code = pass_byte_order_mark(opened.handle, file); code != 0) return code;
     }
   }
-  adopt_file(file, handle, info.id, std::move(armed));
+  if (mode == OpenMode::appending && info.kind == HandleKind::regular) {
+    if (const int code = lock_for_append(opened, lock_wait, file); code != 0) return code;
+    // What another run wrote while this one waited counts too.
+    if (!handle_info(opened.handle, info, error)) return refusal(file, FileAction::read, error);
+    if (const int code = place_for_append(opened.handle, info, file); code != 0) return code;
+  }
+  file.locked = opened.locked;
+  adopt_file(file, opened.release(), info.id, std::move(armed));
   return 0;
 }
 
@@ -378,11 +496,11 @@ long platform_read(PlatformFile& file, char* buffer, std::size_t n) {
   }
 }
 
-bool platform_regular_size(const PlatformFile& file, std::uint64_t& size) {
+bool platform_text_size(const PlatformFile& file, std::uint64_t& size) {
   HandleInfo info;
   int error = 0;
   if (!handle_info(file.handle, info, error) || info.kind != HandleKind::regular) return false;
-  size = info.size;
+  size = info.size > file.start ? info.size - file.start : 0;
   return true;
 }
 
@@ -390,14 +508,18 @@ long platform_read_at(const PlatformFile& file, char* buffer, std::size_t n, std
   for (;;) {
     std::size_t got = 0;
     int error = 0;
-    if (read_handle_at(file.handle, buffer, n, at, got, error)) return static_cast<long>(got);
+    if (read_handle_at(file.handle, buffer, n, file.start + at, got, error)) {
+      return static_cast<long>(got);
+    }
     if (errno_of(error) != EINTR) return -failure_code(FileAction::read, error);
   }
 }
 
 int platform_seek(PlatformFile& file, std::uint64_t at) {
   int error = 0;
-  if (!seek_handle(file.handle, at, error)) return refusal(file, FileAction::read, error);
+  if (!seek_handle(file.handle, file.start + at, error)) {
+    return refusal(file, FileAction::read, error);
+  }
   file.moved = at;
   return 0;
 }
@@ -428,13 +550,27 @@ int platform_write(PlatformFile& file, const char* data, std::size_t n) {
 
 int platform_rewind(PlatformFile& file) {
   int error = 0;
-  if (!seek_handle(file.handle, 0, error)) return refusal(file, FileAction::read, error);
+  if (!seek_handle(file.handle, file.start, error)) return refusal(file, FileAction::read, error);
   file.moved = 0;
   return 0;
 }
 
+int platform_sync(PlatformFile& file) {
+  if (const Injection* fault = planned(file.injections, InjectionKind::fail_sync)) {
+    return refusal_of_errno(file, FileAction::write, fault->error);
+  }
+  int error = 0;
+  if (uninterrupted(error, [&] { return sync_handle(file.handle, error); })) return 0;
+  // A file system that cannot sync at all is written as it always was there.
+  const int err = errno_of(error);
+  if (err == EINVAL || err == ENOTSUP || err == ENOSYS) return 0;
+  return refusal(file, FileAction::write, error);
+}
+
 int platform_close(PlatformFile& file) {
   int error = 0;
+  // Given back before the close, which on Windows would free it only in its own time.
+  if (std::exchange(file.locked, false)) unlock_handle(file.handle);
   const bool closed = close_handle(std::exchange(file.handle, -1), error);
   if (const Injection* fault = planned(file.injections, InjectionKind::fail_close)) {
     return refusal_of_errno(file, FileAction::close, fault->error);
@@ -445,7 +581,11 @@ int platform_close(PlatformFile& file) {
 
 int platform_replace(const std::string& from, const std::string& to, int* system_error) {
   int error = 0;
-  if (rename_path(from, to, error)) return 0;
+  if (rename_path(from, to, error)) {
+    // The rename itself is an entry of the folder, kept apart from the file's data.
+    sync_folder(to.substr(0, folder_length(to)));
+    return 0;
+  }
   if (system_error != nullptr) *system_error = error;
   // Either end may be the one missing; with `from` there, it is the folder of `to`.
   if (errno_of(error) == ENOENT && entry_exists(from)) return kPathNotFound;
@@ -464,7 +604,19 @@ int platform_probe_write(const std::string& path, int* system_error) {
 }
 
 std::string platform_sibling_name(const std::string& path) {
-  return path + ".tarnwick-" + std::to_string(process_id()) + ".tmp";
+  return path + std::string(kSiblingMark) + std::to_string(process_id()) + std::string(kSiblingEnd);
+}
+
+void platform_remove_stale_siblings(const std::string& path) {
+  const std::size_t cut = folder_length(path);
+  const std::string folder = path.substr(0, cut);
+  const std::string stem = path.substr(cut) + std::string(kSiblingMark);
+  std::vector<std::string> names;
+  if (stem.size() == kSiblingMark.size() || !list_folder(folder, names)) return;
+  for (const std::string& name : names) {
+    const std::optional<unsigned long> writer = sibling_writer(name, stem);
+    if (writer && !process_running(*writer)) platform_remove(folder + name);
+  }
 }
 
 int platform_create_new(const std::string& path, const std::string& like, PlatformFile& file,

@@ -6,6 +6,7 @@
 // from platform_posix.cc or platform_win32.cc.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,7 +38,8 @@ int resolve_path(std::string_view name, std::string& path);
 /// True when `name` resolves to a folder.
 bool platform_folder_exists(std::string_view name);
 
-/// True when `name` resolves to something other than a directory that opens read-only.
+/// True when `name` resolves to something that exists and is not a folder, whether or not
+/// it may be read; also when the system refuses to tell.
 bool platform_file_exists(std::string_view name);
 
 /// The identity of the file at `path`; false when there is none.
@@ -53,6 +55,7 @@ enum class InjectionKind {
   fail_close,   ///< closing fails with `error` (the file is closed all the same)
   short_reads,  ///< once `after` bytes are read, each read delivers at most the next of
                 ///< `chunks` bytes, in turn
+  fail_sync,    ///< waiting for the written data to reach the disk fails with `error`
 };
 
 /// One injection, played on every file whose path on disk ends with the path part `file`.
@@ -70,35 +73,57 @@ struct InjectionPlan {
   std::vector<Injection> injections;
 };
 
+/// A refusal that is the program's own rule, not the system's.
+enum class OwnRefusal {
+  none,
+  device,  ///< a device named as a file to read
+  locked,  ///< another open kept the lock of a file to append to for the whole wait
+};
+
+/// How long opening a file for appending waits, at most, for another open (another run)
+/// to give back the file's lock.
+inline constexpr std::chrono::milliseconds kAppendLockWait{60000};
+
 /// An open platform file.
 struct PlatformFile {
   std::intptr_t handle = -1;  ///< the descriptor (POSIX) or the HANDLE (Windows)
   FileIdentity id;
+  bool locked = false;      ///< holds the file's lock (appending) until it is closed
+  bool unended = false;     ///< appending: the text before the end ends in neither CR nor LF
+  std::uint64_t start = 0;  ///< reading: where the text begins, past a byte-order mark
   std::vector<Injection> injections;  ///< the read, write and close failures injected for it
   std::uint64_t moved = 0;            ///< bytes read or written since the open or the last rewind
   std::size_t reads = 0;              ///< reads made so far
   int system_error = 0;  ///< the system's error number of the last refusal: errno, or GetLastError
+  OwnRefusal own_refusal = OwnRefusal::none;  ///< the last refusal, when it was the program's
 };
 
-/// Opens `path` in `mode` (creating it for writing and appending; emptying it for writing;
-/// for appending, placing the position where new text goes), playing the injections of
-/// `injections` that match it. Returns 0 or a failure code.
+/// Opens `path` in `mode`, playing the injections of `injections` that match it. Reading:
+/// a device is refused (Path/File access error), and a regular file's text begins past a
+/// UTF-8 byte-order mark. Writing: created or emptied. Appending: created when missing;
+/// every write goes to the end; a regular file's lock is taken first, waiting up to
+/// `lock_wait` for another holder (then Permission denied), and only then is the file cut
+/// at an end-of-file mark in its last 128 bytes. Returns 0 or a failure code; throws
+/// Interrupted when an interrupt comes during the wait.
 int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
-                  const InjectionPlan* injections = nullptr);
+                  const InjectionPlan* injections = nullptr,
+                  std::chrono::milliseconds lock_wait = kAppendLockWait);
 
 /// Reads up to n bytes. Returns the count (0 at the end of the data) or -code on a failure.
 long platform_read(PlatformFile& file, char* buffer, std::size_t n);
 
-/// The size of an open regular file, which can be read at any place; false for anything
-/// else (a pipe, a FIFO, a device) or when the system cannot tell.
-bool platform_regular_size(const PlatformFile& file, std::uint64_t& size);
+/// The bytes of text (past a byte-order mark) of an open regular file, which can be read
+/// at any place; false for anything else (a pipe, a FIFO, a device) or when the system
+/// cannot tell.
+bool platform_text_size(const PlatformFile& file, std::uint64_t& size);
 
-/// Reads up to n bytes from `at` bytes into the file, leaving its position and its
-/// injections alone, so that several threads may read one file at once. Returns the count
-/// (0 past the end) or -code on a failure.
+/// Reads up to n bytes from `at` bytes into the text (past a byte-order mark), leaving the
+/// file's position and its injections alone, so that several threads may read one file at
+/// once. Returns the count (0 past the end) or -code on a failure.
 long platform_read_at(const PlatformFile& file, char* buffer, std::size_t n, std::uint64_t at);
 
-/// Puts the position at `at` bytes from the start. Returns 0 or a failure code.
+/// Puts the position at `at` bytes into the text, as if that many had been read since the
+/// open. Returns 0 or a failure code.
 int platform_seek(PlatformFile& file, std::uint64_t at);
 
 /// Writes all n bytes, retrying short writes. Returns 0 or a failure code (61, 70, 75).
@@ -107,12 +132,17 @@ int platform_write(PlatformFile& file, const char* data, std::size_t n);
 /// Puts the position back at the first byte. Returns 0 or a failure code.
 int platform_rewind(PlatformFile& file);
 
-/// Closes the file. Returns 0 or a failure code (61, 75).
+/// Waits for what was written to the file to reach the disk. Returns 0 or a failure code
+/// (61, 75); 0 also where the file cannot be synced (a device, a pipe).
+int platform_sync(PlatformFile& file);
+
+/// Gives back the file's lock, when it holds one, and closes it. Returns 0 or a failure
+/// code (61, 75).
 int platform_close(PlatformFile& file);
 
-/// Renames `from` over `to`, replacing a file `to` in one step. Returns 0 or a failure
-/// code (53 when `from` is missing, 70, 75, 76, 61, 64), and then, where `system_error` is
-/// given, the system's error number.
+/// Renames `from` over `to`, replacing a file `to` in one step, then waits for the folder
+/// of `to` to reach the disk. Returns 0 or a failure code (53 when `from` is missing, 70,
+/// 75, 76, 61, 64), and then, where `system_error` is given, the system's error number.
 int platform_replace(const std::string& from, const std::string& to, int* system_error = nullptr);
 
 /// Writes up to n bytes to standard output (fd 1) or standard error (fd 2) exactly as they
@@ -139,8 +169,14 @@ PathKind platform_path_kind(const std::string& path);
 /// `system_error` is given, the system's error number.
 int platform_probe_write(const std::string& path, int* system_error = nullptr);
 
-/// A name beside `path` for a new file that this run alone writes.
+/// A name beside `path` for a new file that this run alone writes: it carries the number
+/// of this process.
 std::string platform_sibling_name(const std::string& path);
+
+/// Removes the files beside `path` named as platform_sibling_name names them for a process
+/// that is no longer running: what a run that was killed while writing left behind. A
+/// file of a process that is running, or may be, stays.
+void platform_remove_stale_siblings(const std::string& path);
 
 /// Creates the file `path`, which must not exist yet, and opens it for writing, with the
 /// permissions of the file `like` when there is one. Injections are matched against

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/platform.h"
 #include "io/run_error.h"
@@ -49,8 +50,20 @@ int failure_code(FileAction action, int system_error);
 /// the root directory); the parts after it are resolved one by one.
 std::size_t root_length(std::string_view name);
 
-/// True when something exists at `path` ("" is the current directory).
-bool entry_exists(const std::string& path);
+/// What stands at a path, as far as the system tells.
+enum class EntryKind {
+  absent,   ///< nothing, or a folder on its way that is missing or not a folder
+  folder,   ///< a folder
+  other,    ///< a file, a device, a FIFO: anything but a folder
+  refused,  ///< the system refuses to tell (a folder on the way may not be searched)
+};
+
+/// What stands at `path` ("" is the current directory), a symbolic link followed.
+EntryKind entry_kind(const std::string& path);
+
+/// The names of the entries of the folder `dir` ("" is the current directory); false
+/// when it cannot be listed.
+bool list_folder(const std::string& dir, std::vector<std::string>& names);
 
 /// The entry of `dir` that equals `part` without regard to a-z case, first in byte order;
 /// false when there is none.
@@ -64,7 +77,8 @@ enum class Access {
   read,         ///< reading; the file must exist
   probe_write,  ///< writing; the file must exist, and nothing in it is changed
   write,        ///< writing; created when missing, emptied when not
-  read_write,   ///< reading and writing; created when missing, kept as it is
+  append,       ///< reading, and writing that always goes to the end (O_APPEND,
+                ///< FILE_APPEND_DATA); created when missing, kept as it is
 };
 
 /// Opens `path` for `access`, never as the controlling terminal.
@@ -102,8 +116,20 @@ bool write_handle(Handle handle, const char* data, std::size_t n, std::size_t& p
 /// Sets the position to `at` bytes from the start.
 bool seek_handle(Handle handle, std::uint64_t at, int& error);
 
-/// Cuts the file at `size` bytes; the position is left undefined.
+/// Cuts the file at `size` bytes, also through a handle opened for appending; the
+/// position is left undefined.
 bool truncate_handle(Handle handle, std::uint64_t size, int& error);
+
+/// Takes the exclusive lock of the file of `handle` when no other open of it holds it, in
+/// this process or another; refused with the system's would-block error (EWOULDBLOCK,
+/// ERROR_LOCK_VIOLATION) when one does. Only opens that take the lock are kept out.
+bool try_lock_handle(Handle handle, int& error);
+
+/// Gives back the lock taken with try_lock_handle.
+void unlock_handle(Handle handle);
+
+/// Waits for the file's written data to reach the disk (fsync, FlushFileBuffers).
+bool sync_handle(Handle handle, int& error);
 
 /// Closes `handle`; it is closed even when the system reports a refusal.
 bool close_handle(Handle handle, int& error);
@@ -116,7 +142,18 @@ Handle standard_stream(int fd);
 /// Renames `from` over `to`, replacing a file `to` in one step.
 bool rename_path(const std::string& from, const std::string& to, int& error);
 
+/// Waits for the entries of the folder `dir` ("" is the current directory), a rename in
+/// it among them, to reach the disk, where the system keeps them apart from the files
+/// (POSIX); nothing on Windows, whose rename is written through with the file.
+void sync_folder(const std::string& dir);
+
 /// The number of this process, unique among those running.
 unsigned long process_id();
+
+/// False when no process of number `id` is running; true when one is, or may be.
+bool process_running(unsigned long id);
+
+/// Sleeps for about `ms` milliseconds; on POSIX less when a signal arrives meanwhile.
+void pause_briefly(unsigned ms);
 
 }  // namespace tarnwick::platform_detail

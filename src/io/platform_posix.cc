@@ -1,8 +1,10 @@
-// The POSIX primitives of the platform layer: descriptors, stat queries, directory
-// listing on a case-sensitive file system, signals, the terminal test and the clock.
+// The POSIX primitives of the platform layer: descriptors, their locks and syncs, stat
+// queries, directory listing on a case-sensitive file system, processes, signals, the
+// terminal test and the clock.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
 #include "io/platform.h"
 #include "io/platform_impl.h"
@@ -33,23 +36,54 @@ std::size_t root_length(std::string_view name) {
   return !name.empty() && is_separator(name[0]) ? 1 : 0;
 }
 
-bool entry_exists(const std::string& path) {
+EntryKind entry_kind(const std::string& path) {
   struct stat st;
-  return ::stat(path.empty() ? "." : path.c_str(), &st) == 0;
+  if (::stat(path.empty() ? "." : path.c_str(), &st) == 0) {
+    return S_ISDIR(st.st_mode) ? EntryKind::folder : EntryKind::other;
+  }
+  switch (errno) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return EntryKind::absent;
+    case EOVERFLOW:  // a file too large for the call to describe
+      return EntryKind::other;
+    default:
+      return EntryKind::refused;
+  }
 }
 
-bool find_folded(const std::string& dir, std::string_view part, std::string& found) {
+namespace {
+
+// Calls `take` with the name of every entry of the folder `dir` but "." and ".."; false
+// when it cannot be listed.
+template <typename Take>
+bool for_each_entry(const std::string& dir, Take take) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return false;
-  bool any = false;
   while (const dirent* e = ::readdir(d)) {
-    std::string_view name(e->d_name);
-    if (!same_folded(name, part)) continue;
-    if (!any || name < std::string_view(found)) found.assign(name);
-    any = true;
+    const std::string_view name(e->d_name);
+    if (name != "." && name != "..") take(name);
   }
   ::closedir(d);
+  return true;
+}
+
+}  // namespace
+
+bool find_folded(const std::string& dir, std::string_view part, std::string& found) {
+  bool any = false;
+  for_each_entry(dir, [&](std::string_view name) {
+    if (!same_folded(name, part)) return;
+    if (!any || name < std::string_view(found)) found.assign(name);
+    any = true;
+  });
   return any;
+}
+
+bool list_folder(const std::string& dir, std::vector<std::string>& names) {
+  return for_each_entry(dir, [&](std::string_view name) { names.emplace_back(name); });
 }
 
 namespace {
@@ -83,8 +117,8 @@ bool open_handle(const std::string& path, Access access, Handle& handle, int& er
     case Access::write:
       flags |= O_WRONLY | O_CREAT | O_TRUNC;
       break;
-    case Access::read_write:
-      flags |= O_RDWR | O_CREAT;
+    case Access::append:
+      flags |= O_RDWR | O_CREAT | O_APPEND;
       break;
   }
   const int fd = ::open(path.c_str(), flags, 0666);
@@ -150,6 +184,21 @@ bool truncate_handle(Handle handle, std::uint64_t size, int& error) {
   return ::ftruncate(fd_of(handle), static_cast<off_t>(size)) == 0 || refused(error);
 }
 
+bool try_lock_handle(Handle handle, int& error) {
+  // flock, not fcntl: an fcntl lock belongs to the process and goes with the close of any
+  // descriptor of the file, such as the board log's when MAX_LOG names the activity log.
+  // A held lock is refused with EWOULDBLOCK, which is EAGAIN.
+  return ::flock(fd_of(handle), LOCK_EX | LOCK_NB) == 0 || refused(error);
+}
+
+void unlock_handle(Handle handle) {
+  ::flock(fd_of(handle), LOCK_UN);
+}
+
+bool sync_handle(Handle handle, int& error) {
+  return ::fsync(fd_of(handle)) == 0 || refused(error);
+}
+
 bool close_handle(Handle handle, int& error) {
   return ::close(fd_of(handle)) == 0 || refused(error);
 }
@@ -162,8 +211,27 @@ bool rename_path(const std::string& from, const std::string& to, int& error) {
   return ::rename(from.c_str(), to.c_str()) == 0 || refused(error);
 }
 
+void sync_folder(const std::string& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 unsigned long process_id() {
   return static_cast<unsigned long>(::getpid());
+}
+
+bool process_running(unsigned long id) {
+  // A number no process can have is not known to be free: whatever made that name keeps it.
+  if (id == 0 || id > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) return true;
+  // EPERM: a process of another user.
+  return ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
+}
+
+void pause_briefly(unsigned ms) {
+  const timespec pause{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  ::nanosleep(&pause, nullptr);
 }
 
 }  // namespace platform_detail

@@ -1,6 +1,6 @@
-// The Win32 primitives of the platform layer: handles, names in the OEM code page, the one
-// table that turns Win32 errors into errno values, interrupts from the console's control
-// events, the terminal test and the clock.
+// The Win32 primitives of the platform layer: handles, their locks and flushes, names in
+// the OEM code page, the one table that turns Win32 errors into errno values, processes,
+// interrupts from the console's control events, the terminal test and the clock.
 //
 // Names arrive as the bytes a DOS board's listings and configuration hold, code page 437
 // on such a machine, so they reach UTF-16 through the OEM code page, never the ANSI one.
@@ -62,6 +62,16 @@ std::wstring widen(std::string_view bytes) {
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
   return wide;
+}
+
+// The way back: a name the system gives, in the OEM code page.
+std::string narrow(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, bytes.data(), n, nullptr, nullptr);
+  return bytes;
 }
 
 }  // namespace
@@ -176,8 +186,34 @@ std::size_t root_length(std::string_view name) {
   return !name.empty() && is_separator(name[0]) ? 1 : 0;
 }
 
-bool entry_exists(const std::string& path) {
-  return GetFileAttributesW(system_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+EntryKind entry_kind(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::folder : EntryKind::other;
+  }
+  switch (errno_of(static_cast<int>(GetLastError()))) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+      return EntryKind::absent;
+    default:
+      return EntryKind::refused;
+  }
+}
+
+bool list_folder(const std::string& dir, std::vector<std::string>& names) {
+  const std::string pattern =
+      dir.empty() || is_separator(dir.back()) || dir.back() == ':' ? dir + "*" : dir + "\\*";
+  WIN32_FIND_DATAW entry;
+  const HANDLE find = FindFirstFileW(system_path(pattern).c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  do {
+    const std::wstring_view name(entry.cFileName);
+    if (name != L"." && name != L"..") names.push_back(narrow(name));
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return true;
 }
 
 bool find_folded(const std::string&, std::string_view, std::string&) {
@@ -196,7 +232,9 @@ bool refused(int& error) {
   return false;
 }
 
-// Every open shares the file with readers, writers and a rename over it.
+// Every open shares the file with readers, writers and a rename over it: so a "-M" run can
+// replace an index or a listing that another run is reading (FILE_SHARE_DELETE), and the
+// next run opens the activity log and waits for its lock instead of being refused.
 HANDLE create_file(const std::string& path, DWORD access, DWORD disposition, DWORD flags) {
   return CreateFileW(system_path(path).c_str(), access,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
@@ -231,8 +269,9 @@ bool open_handle(const std::string& path, Access access, Handle& handle, int& er
       rights = GENERIC_WRITE;
       disposition = OPEN_ALWAYS;
       break;
-    case Access::read_write:
-      rights = GENERIC_READ | GENERIC_WRITE;
+    case Access::append:
+      // Without FILE_WRITE_DATA, every write goes to the end of the file.
+      rights = GENERIC_READ | FILE_APPEND_DATA;
       disposition = OPEN_ALWAYS;
       break;
   }
@@ -341,7 +380,44 @@ bool seek_handle(Handle handle, std::uint64_t at, int& error) {
 }
 
 bool truncate_handle(Handle handle, std::uint64_t size, int& error) {
-  return (seek_to(handle_of(handle), size) && SetEndOfFile(handle_of(handle))) || refused(error);
+  // A handle that only appends may not cut: the same file is opened again to write.
+  const HANDLE h = ReOpenFile(handle_of(handle), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (h == INVALID_HANDLE_VALUE) return refused(error);
+  const bool cut = (seek_to(h, size) && SetEndOfFile(h)) || refused(error);
+  CloseHandle(h);
+  return cut;
+}
+
+namespace {
+
+// The byte that stands for the lock of a whole file: far past any text, so that the lock
+// keeps out only other runs that take it. Windows bars a locked range to every other
+// handle, even this process's own, so a lock over the text would refuse a board log read
+// from the activity log itself.
+OVERLAPPED lock_place() {
+  OVERLAPPED place{};
+  place.Offset = 0xFFFFFFFE;
+  place.OffsetHigh = 0x7FFFFFFF;
+  return place;
+}
+
+}  // namespace
+
+bool try_lock_handle(Handle handle, int& error) {
+  OVERLAPPED place = lock_place();
+  return LockFileEx(handle_of(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                    &place) ||
+         refused(error);
+}
+
+void unlock_handle(Handle handle) {
+  OVERLAPPED place = lock_place();
+  UnlockFileEx(handle_of(handle), 0, 1, 0, &place);
+}
+
+bool sync_handle(Handle handle, int& error) {
+  return FlushFileBuffers(handle_of(handle)) || refused(error);
 }
 
 bool close_handle(Handle handle, int& error) {
@@ -358,8 +434,23 @@ bool rename_path(const std::string& from, const std::string& to, int& error) {
          refused(error);
 }
 
+void sync_folder(const std::string&) {}
+
 unsigned long process_id() {
   return GetCurrentProcessId();
+}
+
+bool process_running(unsigned long id) {
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+  // Any refusal but "no such process" (a process of another user) may be a running one.
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
+
+void pause_briefly(unsigned ms) {
+  Sleep(ms);
 }
 
 }  // namespace platform_detail

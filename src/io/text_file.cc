@@ -50,10 +50,33 @@ RunError file_error(int code, FileAction action, FileRole role, std::string_view
   throw file_error(code, action, role, name, path, std::move(reason));
 }
 
-// Raises `code` for an open file, with the system's words for its last refusal.
-[[noreturn]] void throw_file_error(const OpenFile& f, int code, FileAction action) {
+// How long `wait` is, in words.
+std::string wait_words(std::chrono::milliseconds wait) {
+  const long long ms = wait.count();
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds");
+  return std::to_string(ms) + " milliseconds";
+}
+
+// Why the platform refused the file `f`: the program's own rule, or the system's words.
+std::string refusal_reason(const OpenFile& f, std::chrono::milliseconds lock_wait) {
+  switch (f.platform.own_refusal) {
+    case OwnRefusal::device:
+      return "it is a device, not a file";
+    case OwnRefusal::locked:
+      return (f.role == FileRole::activity_log ? "another run holds the activity log"
+                                               : "another program holds it locked") +
+             std::string(" (waited ") + wait_words(lock_wait) + ")";
+    case OwnRefusal::none:
+      break;
+  }
+  return system_reason(f.platform.system_error);
+}
+
+// Raises `code` for an open file, with the reason of its last refusal.
+[[noreturn]] void throw_file_error(const OpenFile& f, int code, FileAction action,
+                                   std::chrono::milliseconds lock_wait = {}) {
   throw_file_error(code, action, f.role, f.name, f.replaced.empty() ? f.path : f.replaced,
-                   system_reason(f.platform.system_error));
+                   refusal_reason(f, lock_wait));
 }
 
 FileAction open_action(OpenMode mode) {
@@ -316,8 +339,14 @@ void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenM
   const std::string path = checked_path(files, name, handle, mode, role);
   std::unique_ptr<OpenFile> f = new_entry(mode, name, role, path);
   f->path = path;
-  if (const int code = platform_open(path, mode, f->platform, files.injections); code != 0) {
-    throw_file_error(*f, code, open_action(mode));
+  if (const int code = platform_open(path, mode, f->platform, files.injections, files.lock_wait);
+      code != 0) {
+    throw_file_error(*f, code, open_action(mode), files.lock_wait);
+  }
+  // Text appended after a line cut short (by a full disk) starts on a line of its own.
+  if (f->platform.unended) {
+    std::memcpy(f->buffer.get(), "\r\n", 2);
+    f->fill = 2;
   }
   files.slots[static_cast<std::size_t>(handle)] = std::move(f);
 }
@@ -335,6 +364,7 @@ void open_replacing(OpenFiles& files, std::string_view name, FileHandle handle, 
                          system_reason(system_error));
       }
     }
+    platform_remove_stale_siblings(path);
     const std::string beside = platform_sibling_name(path);
     if (platform_create_new(beside, path, f->platform, files.injections) == 0) {
       f->path = beside;
@@ -458,7 +488,10 @@ void commit_file(OpenFiles& files, FileHandle handle) {
   }
   std::unique_ptr<OpenFile> owned = std::move(files.slots[static_cast<std::size_t>(handle)]);
   FileAction action;
-  int code = close_after_write(*owned, write_buffered(*owned), action);
+  int code = write_buffered(*owned);
+  // On the disk before the rename: a crash just after it leaves the new file whole.
+  if (code == 0) code = platform_sync(owned->platform);
+  code = close_after_write(*owned, code, action);
   // Only a file written and closed whole takes the old one's place.
   if (code == 0) {
     code = platform_replace(owned->path, owned->replaced, &owned->platform.system_error);
@@ -513,7 +546,8 @@ std::size_t start_of_line(const char* b, std::size_t from, std::size_t at) {
   return at;
 }
 
-// The file's position of byte `at` of the buffer: its bytes are the last read.
+// The place in the text (past a byte-order mark) of byte `at` of the buffer, whose bytes
+// are the last read.
 std::uint64_t offset_of(const OpenFile& f, std::size_t at) {
   return f.platform.moved - f.fill + at;
 }
@@ -712,8 +746,7 @@ void read_stretch(const PlatformFile& file, Stretch& s, bool first, const LineSe
 bool read_in_stretches(OpenFile& f, const LineSearch* search, const LineView& handle_line) {
   const unsigned processors = std::thread::hardware_concurrency();
   std::uint64_t size = 0;
-  if (processors <= 2 || !f.platform.injections.empty() ||
-      !platform_regular_size(f.platform, size)) {
+  if (processors <= 2 || !f.platform.injections.empty() || !platform_text_size(f.platform, size)) {
     return false;
   }
   const std::uint64_t from = offset_of(f, f.pos);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -50,6 +51,8 @@ struct OpenFiles {
   std::array<std::unique_ptr<OpenFile>, kMaxHandle + 1> slots;
   DriveMap drives;                            ///< applied to every name before it is looked up
   const InjectionPlan* injections = nullptr;  ///< injections a test has armed; none in the program
+  /// How long opening for appending waits for another run to give back the file's lock.
+  std::chrono::milliseconds lock_wait = kAppendLockWait;
 };
 
 /// The first folder on the way to `name` that does not exist, as a path on disk; empty
@@ -69,7 +72,8 @@ inline constexpr std::size_t kFileBufferSize = 64 * 1024;
 /// Bytes a file read by for_each_found_line or for_each_line_view buffers.
 inline constexpr std::size_t kBlockBufferSize = 256 * 1024;
 
-/// True when `name` names a file that can be opened for reading. Raises nothing.
+/// True when `name` names something that exists and is not a folder, whether or not it may
+/// be read (open_file then says why not). Raises nothing.
 bool file_exists(const OpenFiles& files, std::string_view name);
 
 /// The lowest handle that no open file uses; 0 when all 255 are in use.
@@ -78,22 +82,28 @@ FileHandle free_handle(const OpenFiles& files);
 /// True when `handle` names an open file.
 bool is_open(const OpenFiles& files, FileHandle handle);
 
-/// Opens `name` under `handle`. Raises Bad file name or number, Bad file name, File
-/// already open, or the platform's refusal (File not found, Path not found, Too many
-/// files, Permission denied, Path/File access error, Out of memory). Every failure raised
-/// for the file carries `role`, what the file is to the run.
+/// Opens `name` under `handle`. Reading passes over a byte-order mark at the start of a
+/// regular file and refuses a device (Path/File access error). Appending holds the file's
+/// lock until it is closed, waiting up to `files.lock_wait` for another run to give it back
+/// (then Permission denied), and starts the new text on a line of its own. Raises Bad file
+/// name or number, Bad file name, File already open, or the platform's refusal (File not
+/// found, Path not found, Too many files, Permission denied, Path/File access error, Out of
+/// memory); throws Interrupted when an interrupt ends the wait. Every failure raised for
+/// the file carries `role`, what the file is to the run.
 void open_file(OpenFiles& files, std::string_view name, FileHandle handle, OpenMode mode,
                FileRole role = FileRole::none);
 
 /// Opens `name` under `handle` to be written anew, as open_file for writing does, with the
 /// same checks and failures; but where `name` is a plain file or nothing, the text goes to
-/// a new file beside it, which takes its place only at commit_file. Where that cannot be
-/// (a device, a FIFO, a link, a folder that takes no new file) it is written in place.
+/// a new file beside it, which takes its place only at commit_file, and such files that
+/// runs no longer running left there are removed first. Where that cannot be (a device, a
+/// FIFO, a link, a folder that takes no new file) it is written in place.
 void open_replacing(OpenFiles& files, std::string_view name, FileHandle handle,
                     FileRole role = FileRole::none);
 
-/// Closes a file opened with open_replacing and puts it in the place of the file it
-/// replaces. Raises as close_file, and the failure of the renaming; the old file then stays.
+/// Closes a file opened with open_replacing, once its text is on the disk, and puts it in
+/// the place of the file it replaces. Raises as close_file, and the failure of the syncing
+/// or the renaming; the old file then stays.
 void commit_file(OpenFiles& files, FileHandle handle);
 
 /// Reads the next line into `line`, without its line end. Raises Input past end of file
@@ -108,8 +118,8 @@ std::string read_line(OpenFiles& files, FileHandle handle);
 /// and a read error.
 bool at_end(OpenFiles& files, FileHandle handle);
 
-/// Back to the first byte, end state cleared. Raises Bad file name or number, or
-/// Path/File access error where the file cannot seek.
+/// Back to the first byte of the text (past a byte-order mark), end state cleared. Raises
+/// Bad file name or number, or Path/File access error where the file cannot seek.
 void rewind(OpenFiles& files, FileHandle handle);
 
 /// Writes `text` with no line end. Raises Bad file name or number, Bad file mode, Disk

@@ -127,8 +127,8 @@ const Row kRows[] = {
      std::nullopt,
      "\r\nBad file name or number in line No line number in module TARNWICK at address "
      "1F3A:0020\r\n",
-     "tarnwick: cannot open the activity log \"\" for appending: TARNWICK.CFG has no DUP_LOG "
-     "line [52 Bad file name or number]\n"},
+     "tarnwick: cannot open the activity log for appending: TARNWICK.CFG has no DUP_LOG line [52 "
+     "Bad file name or number]\n"},
     {"NoIndexLine",
      config_with("FILE_INDEX", {}),
      {},
@@ -136,8 +136,25 @@ const Row kRows[] = {
      1,
      Lines{"* Unknown Runtime Error  52 "},
      "",
-     "tarnwick: cannot open the index \"\" for writing: TARNWICK.CFG has no FILE_INDEX line [52 "
-     "Bad file name or number]\n"},
+     "tarnwick: cannot open the index for writing: TARNWICK.CFG has no FILE_INDEX line [52 Bad "
+     "file name or number]\n"},
+    {"NoIndexLineInACheck",
+     config_with("FILE_INDEX", {}),
+     {},
+     {"-C"},
+     1,
+     Lines{"Processed Upload Area UPLOAD\\Files.bbs", "*Index  not found - Tarnwick terminated"},
+     "",
+     "tarnwick: TARNWICK.CFG has no FILE_INDEX line\n"},
+    {"IndexOnADriveThatIsNotThere",
+     config_with("FILE_INDEX", {"FILE_INDEX q:\\dupes.idx"}),
+     {},
+     {"-M"},
+     1,
+     Lines{"* Unknown Runtime Error  76 "},
+     "",
+     "tarnwick: cannot open the index \"Q:\\DUPES.IDX\" (Q:/DUPES.IDX) for writing: there is no "
+     "drive Q:, and no DRIVE_MAP line maps it [76 Path not found]\n"},
     {"TooManyAreas",
      with(kConfig, Lines(100, "FILE_AREA more\\")),
      {},
@@ -212,6 +229,14 @@ const Row kRows[] = {
      "",
      "tarnwick: the upload listing \"UPLOAD\\Files.bbs\" (./upload/Files.bbs) holds 350 entries; "
      "at most 200\n"},
+    {"NoUploadAreaLineInACheck",
+     config_with("UPLOAD_AREA", {}),
+     {},
+     {"-C"},
+     1,
+     Lines{"*Upload Files.bbs not found - Tarnwick terminated"},
+     "",
+     "tarnwick: TARNWICK.CFG has no UPLOAD_AREA line\n"},
     {"UploadFolderMissing",
      config_with("UPLOAD_AREA", {"UPLOAD_AREA nothere\\"}),
      {},
@@ -240,6 +265,89 @@ const Row kRows[] = {
      "",
      "tarnwick: warning: area NOTHERE\\ is left out of the index: its listing "
      "\"NOTHERE\\Files.bbs\" does not exist: there is no folder ./NOTHERE\n"},
+    {"AreaOnADriveThatIsNotThere",
+     with(kConfig, {"FILE_AREA Q:\\games\\"}),
+     {},
+     {"-M"},
+     0,
+     with({"Building Index - Used GAMES\\Files.bbs",
+           "*Can't find Q:\\GAMES\\Files.bbs Continuing.."},
+          kFoundFoo),
+     "",
+     "tarnwick: warning: area Q:\\GAMES\\ is left out of the index: its listing "
+     "\"Q:\\GAMES\\Files.bbs\" does not exist: there is no drive Q:, and no DRIVE_MAP line maps "
+     "it\n"},
+    {"AreaOnAMappedDriveWhoseFolderIsMissing",
+     with(kConfig, {"DRIVE_MAP Q: dosbox", "FILE_AREA Q:\\games\\"}),
+     {},
+     {"-M"},
+     0,
+     with({"Building Index - Used GAMES\\Files.bbs",
+           "*Can't find Q:\\GAMES\\Files.bbs Continuing.."},
+          kFoundFoo),
+     "",
+     "tarnwick: warning: area Q:\\GAMES\\ is left out of the index: its listing "
+     "\"Q:\\GAMES\\Files.bbs\" does not exist: there is no folder ./DOSBOX\n"},
+    {"NoAreaLine",
+     config_with("FILE_AREA", {}),
+     {},
+     {"-M"},
+     0,
+     Lines{"Processed Upload Area UPLOAD\\Files.bbs"},
+     "",
+     "tarnwick: warning: TARNWICK.CFG has no FILE_AREA line; the new index lists no file, so no "
+     "upload is reported\n"},
+    {"NoAreaLineInACheckUsesTheIndexAsItIs",
+     config_with("FILE_AREA", {}),
+     {},
+     {"-C"},
+     0,
+     kFoundFoo,
+     "",
+     ""},
+    {"UploadAreaIsAlsoAnArea",
+     with(kConfig, {"FILE_AREA Upload/"}),
+     {},
+     {"-M"},
+     0,
+     Lines{"Building Index - Used GAMES\\Files.bbs", "Building Index - Used UPLOAD/Files.bbs",
+           "Processed Upload Area UPLOAD\\Files.bbs", "Duplicate Upload = FOO",
+           "caller sent FOO.ARJ ", "Duplicate Upload = FOO", "caller sent FOO.ARJ ",
+           "Duplicate Upload = NEW"},
+     "",
+     "tarnwick: warning: UPLOAD_AREA \"UPLOAD\\\" is also FILE_AREA \"UPLOAD/\" "
+     "(./upload/Files.bbs): every upload is then reported as a duplicate of itself\n"},
+    {"BoardLogMissing",
+     config_with("MAX_LOG", {"MAX_LOG nolog.log"}),
+     {},
+     {"-C"},
+     0,
+     Lines{"Processed Upload Area UPLOAD\\Files.bbs", "*Can't find NOLOG.LOG Continuing..",
+           "Duplicate Upload = FOO"},
+     "",
+     "tarnwick: warning: the board log \"NOLOG.LOG\" (./NOLOG.LOG) does not exist; duplicates are "
+     "reported without its excerpts\n"},
+    {"BoardLogIsTheActivityLog",
+     config_with("MAX_LOG", {"MAX_LOG upload\\..\\tarnwick.log"}),
+     // No duplicate, so the board log is opened but never read: what it holds of this
+     // run's own lines does not matter.
+     {{"upload/Files.bbs", crlf({"NEW.ZIP  a new one"})}},
+     {"-C"},
+     0,
+     Lines{"Processed Upload Area UPLOAD\\Files.bbs"},
+     "",
+     "tarnwick: warning: MAX_LOG \"UPLOAD\\..\\TARNWICK.LOG\" is also DUP_LOG \"TARNWICK.LOG\" "
+     "(./TARNWICK.LOG): the excerpts then come from the activity log, not from the board's own "
+     "log\n"},
+    {"BoardLogIsTheIndex",
+     config_with("MAX_LOG", {"MAX_LOG upload\\..\\dupes.idx"}),
+     {},
+     {"-C"},
+     0,
+     Lines{"Processed Upload Area UPLOAD\\Files.bbs", "Duplicate Upload = FOO", "FOO.ZIP"},
+     "",
+     "tarnwick: warning: MAX_LOG \"UPLOAD\\..\\DUPES.IDX\" is also FILE_INDEX \"DUPES.IDX\" "
+     "(./dupes.idx): the excerpts then come from the index, not from the board's own log\n"},
     {"AreaSubfolderMissing",
      with(kConfig, {"FILE_AREA games\\old\\"}),
      {},
@@ -300,7 +408,9 @@ const Row kRows[] = {
      Lines{"Processed Upload Area UPLOAD\\Files.bbs"},
      "",
      "tarnwick: warning: line 1 of TARNWICK.CFG: \"File_Arae\" is not a key, and the line is "
-     "passed over; did you mean FILE_AREA?\n"},
+     "passed over; did you mean FILE_AREA?\n"
+     "tarnwick: warning: TARNWICK.CFG has no FILE_AREA line; the new index lists no file, so no "
+     "upload is reported\n"},
     {"KeyWithoutItsUnderscore",
      config_with("MAX_LOG", {"MAXLOG board.log"}),
      {},
@@ -310,7 +420,9 @@ const Row kRows[] = {
            "Duplicate Upload = FOO"},
      "",
      "tarnwick: warning: line 5 of TARNWICK.CFG: \"MAXLOG\" is not a key, and the line is passed "
-     "over; did you mean MAX_LOG?\n"},
+     "over; did you mean MAX_LOG?\n"
+     "tarnwick: warning: TARNWICK.CFG has no MAX_LOG line; duplicates are reported without "
+     "excerpts of the board log\n"},
     {"KeyFollowedByEquals",
      config_with("MAX_LOG", {"MAX_LOG=board.log"}),
      {},
@@ -350,7 +462,9 @@ const Row kRows[] = {
            "*Can't find BOARD.LOG ; THE LOG Continuing..", "Duplicate Upload = FOO"},
      "",
      "tarnwick: warning: line 5 of TARNWICK.CFG: the value of MAX_LOG \"BOARD.LOG ; THE LOG\" is "
-     "not a usable file name\n"},
+     "not a usable file name\n"
+     "tarnwick: warning: the board log \"BOARD.LOG ; THE LOG\" (./BOARD.LOG ; THE LOG) does not "
+     "exist; duplicates are reported without its excerpts\n"},
     {"DriveMapOfTheWrongShape",
      with(kConfig, {"DRIVE_MAP C:/srv/bbs"}),
      {},
@@ -379,7 +493,38 @@ const Row kRows[] = {
      "tarnwick: the upload listing \"UPLOAD\\Files.bbs\" (./upload/Files.bbs) holds 2 entries; "
      "at most 1\n"},
     {"Version", kConfig, {}, {"--version"}, 0, std::nullopt, "", ""},
-    {"NoModeIsAMistake", kConfig, {}, {"-x"}, 2, std::nullopt, stream_usage(), ""},
+    {"NoModeIsAMistake",
+     kConfig,
+     {},
+     {"--check"},
+     2,
+     std::nullopt,
+     stream_usage(),
+     "tarnwick: \"--check\" selects no mode; use -M or -C (tarnwick --help for more)\n"},
+    {"NoSwitch",
+     kConfig,
+     {},
+     {},
+     2,
+     std::nullopt,
+     stream_usage(),
+     "tarnwick: no switch was given; use -M or -C (tarnwick --help for more)\n"},
+    {"SwitchAndMore",
+     kConfig,
+     {},
+     {"-m", "games"},
+     2,
+     std::nullopt,
+     stream_usage(),
+     "tarnwick: \"-m games\" selects no mode; use -M or -C (tarnwick --help for more)\n"},
+    {"SwitchAfterATab",
+     kConfig,
+     {},
+     {"\t-M"},
+     2,
+     std::nullopt,
+     stream_usage(),
+     "tarnwick: \"\\x09-M\" selects no mode; use -M or -C (tarnwick --help for more)\n"},
 };
 
 // Rows are named by their names in the test's output.
@@ -423,6 +568,15 @@ std::optional<std::string> windows_err(std::string_view row) {
       {"UploadsOverASmallerCapacity",
        "tarnwick: the upload listing \"UPLOAD\\Files.bbs\" (.\\UPLOAD\\Files.bbs) holds 2 "
        "entries; at most 1\n"},
+      {"IndexOnADriveThatIsNotThere",
+       "tarnwick: cannot open the index \"Q:\\DUPES.IDX\" for writing: there is no drive Q:, and "
+       "no DRIVE_MAP line maps it [76 Path not found]\n"},
+      {"UploadAreaIsAlsoAnArea",
+       "tarnwick: warning: UPLOAD_AREA \"UPLOAD\\\" is also FILE_AREA \"UPLOAD/\" "
+       "(.\\UPLOAD\\Files.bbs): every upload is then reported as a duplicate of itself\n"},
+      {"BoardLogIsTheIndex",
+       "tarnwick: warning: MAX_LOG \"UPLOAD\\..\\DUPES.IDX\" is also FILE_INDEX \"DUPES.IDX\" "
+       "(.\\DUPES.IDX): the excerpts then come from the index, not from the board's own log\n"},
       {"AreaSubfolderMissing",
        "tarnwick: warning: area GAMES\\OLD\\ is left out of the index: its listing "
        "\"GAMES\\OLD\\Files.bbs\" does not exist: there is no folder .\\GAMES\\OLD\n"},
@@ -517,6 +671,7 @@ TEST(StandardErrorOnATerminal, LinesAreNotHeldWhenTheScreenIsElsewhere) {
   dir.write("TARNWICK.CFG", crlf(with(kConfig, {"FILE_AREA gone\\"})));
   dir.write("games/Files.bbs", crlf({"FOO.ZIP  a game"}));
   dir.write("upload/Files.bbs", crlf({"NEW.ZIP  a new one"}));
+  dir.write("board.log", crlf({"a quiet day"}));
 
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);

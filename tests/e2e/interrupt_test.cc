@@ -39,22 +39,6 @@ using testing::starts_with_stamp;
 // Far more than any clean-up needs; a run that is still there after it has hung.
 constexpr auto kPrompt = 10s;
 
-// The wait status once the process has ended; -1 when it is still there after `limit`, in
-// which case it is killed.
-int wait_for(pid_t pid, std::chrono::steady_clock::duration limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-  return status;
-}
-
 // Waits until `ready` holds or the process has ended; false when it ended first.
 bool wait_until(pid_t pid, const std::function<bool()>& ready) {
   const auto deadline = std::chrono::steady_clock::now() + kPrompt;
@@ -241,9 +225,9 @@ TEST(Interrupt, EveryLongPhaseEndsPromptlyByTheSignal) {
       const bool reached = phase.reach(pid, dir, fifo.get());
       EXPECT_TRUE(reached) << "the run ended before the phase";
       ::kill(pid, sig);
-      const int status = wait_for(pid, kPrompt);
+      const int status = testing::wait_for_exit(pid, kPrompt);
       ASSERT_NE(status, -1) << "still running long after the signal";
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "wait status " << status;
+      EXPECT_EQ(status, 128 + sig) << "ended by that signal";
 
       const std::string log = dir.read("act.log");
       ASSERT_EQ(log.substr(0, kEarlier.size()), kEarlier) << "earlier sections kept";
@@ -298,9 +282,7 @@ TEST(Interrupt, SignalIgnoredFromTheStartStaysIgnored) {
   ASSERT_TRUE(fifo.feed(pid, " today\r\n"));
   ::close(fifo.fd);  // the end of the board log
   fifo.fd = -1;
-  const int status = wait_for(pid, kPrompt);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(testing::wait_for_exit(pid, kPrompt), 0);
   const std::vector<std::string> lines = lines_of(dir.read("act.log"));
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines[lines.size() - 2].find("End ACT.LOG"), std::string::npos);

@@ -1,8 +1,9 @@
 // The built program on hostile and huge input and under real refusals of the machine:
-// over-long lines, a 50 MB line, NUL bytes and end-of-file marks, garbage, a hundred
-// areas on one listing, a board log of gigabytes, a name in every line of the board log,
-// a full disk, directories where files should be, an unreadable file. Each run ends as it
-// should, within bounded memory, and writes no file but the activity log and the index.
+// over-long lines, a 50 MB line, NUL bytes and end-of-file marks, byte-order marks,
+// garbage, a hundred areas on one listing, a board log of gigabytes, a name in every line
+// of the board log, a full disk, an activity log cut off in mid-line, directories and
+// devices where files should be, files that may not be read. Each run ends as it should,
+// within bounded memory, and writes no file but the activity log and the index.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -12,6 +13,7 @@
 #include <winioctl.h>
 #else
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -111,6 +113,7 @@ struct Board {
   ScratchDir dir;
   std::map<std::string, std::string> before;
   long parent_peak_kib = 0;
+  bool denied = false;  // run as the user of testing::deny_reading
 
   explicit Board(int area_lines = 1) { testing::write_small_board(dir, area_lines); }
 
@@ -118,7 +121,7 @@ struct Board {
   Ran run(const std::string& tail) {
     before = testing::snapshot(dir, kReadWholeUpTo);
     parent_peak_kib = own_peak_kib();
-    return run_tarnwick(dir.root, {tail});
+    return denied ? testing::run_tarnwick_denied(dir.root, {tail}) : run_tarnwick(dir.root, {tail});
   }
 
   // The new section of the activity log, stamps masked; empty when there is no log file.
@@ -176,6 +179,41 @@ void run_cases(const std::vector<Case>& cases) {
     }
     EXPECT_EQ(board.written(), std::vector<std::string>{});
     expect_bounded_memory(ran, board.parent_peak_kib);
+  }
+}
+
+// A run that fails on a file it is given: how it ends, and the one diagnostic that says why.
+struct Refusal {
+  const char* what;
+  std::function<void(Board&)> setup;
+  const char* tail;
+  std::vector<std::string> section;  // the new section of the activity log
+  std::string report;                // the untrapped-failure report, or empty
+  std::string diagnostic;            // the line on standard error, after "tarnwick: "
+};
+
+void run_refusals(const std::vector<Refusal>& cases, bool denied = false) {
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    board.denied = denied;
+    c.setup(board);
+    auto index = [&board] {
+      const fs::path path = board.dir.path("dupes.idx");
+      return fs::is_regular_file(path) ? board.dir.read("dupes.idx") : "(not a file)";
+    };
+    const std::string index_before = index();
+    const Ran ran = board.run(c.tail);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(board.section(), section(c.section));
+    if (c.report.empty()) {
+      EXPECT_EQ(ran.out.find(" in line No line number"), std::string::npos) << ran.out;
+    } else {
+      EXPECT_TRUE(ran.out.ends_with("\r\n" + c.report + "\r\n")) << ran.out;
+    }
+    EXPECT_EQ(ran.err, "tarnwick: " + c.diagnostic + "\n");
+    EXPECT_EQ(index(), index_before) << "the earlier index kept";
+    EXPECT_EQ(board.written(), std::vector<std::string>{});
   }
 }
 
@@ -274,6 +312,46 @@ TEST(Hostile, NulBytesAndEndOfFileMarksEverywhere) {
         {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "Processed Upload Area UP/Files.bbs",
          "Duplicate Upload = FOO", "x FOO ", "Duplicate Upload = BAZ", "BAZ", "End ACT.LOG", ""},
         ""}});
+}
+
+TEST(Hostile, ByteOrderMarks) {
+  const std::string bom = "\xEF\xBB\xBF";
+  auto marked = [bom](std::vector<std::string> names) {
+    return [bom, names](Board& b) {
+      for (const std::string& name : names)
+        b.dir.write(name, bom + b.dir.read(name));
+    };
+  };
+  run_cases({
+      {"before the first line of every file read: passed over",
+       marked({"TARNWICK.CFG", "a/Files.bbs", "up/Files.bbs", "board.log"}),
+       "-M",
+       0,
+       {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "Processed Upload Area UP/Files.bbs",
+        "Duplicate Upload = FOO", "Jane uploaded FOO.ARJ ", "End ACT.LOG", ""},
+       ""},
+      {"before the index's first line: passed over",
+       marked({"dupes.idx"}),
+       "-C",
+       0,
+       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO",
+        "Jane uploaded FOO.ARJ ", "End ACT.LOG", ""},
+       ""},
+      {"before a board-log line that starts with the name: passed over",
+       [bom](Board& b) { b.dir.write("board.log", bom + "FOO.ARJ came\r\n"); },
+       "-C",
+       0,
+       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs", "Duplicate Upload = FOO", "FOO.ARJ ",
+        "End ACT.LOG", ""},
+       ""},
+      {"at the start of a later line: ordinary bytes, so that name is no duplicate",
+       [bom](Board& b) { b.dir.write("a/Files.bbs", "BAR.ZIP x\r\n" + bom + "FOO.ZIP y\r\n"); },
+       "-M",
+       0,
+       {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "Processed Upload Area UP/Files.bbs",
+        "End ACT.LOG", ""},
+       ""},
+  });
 }
 
 TEST(Hostile, BinaryGarbage) {
@@ -487,6 +565,140 @@ TEST(RealConditions, DiskFull) {
         "End ACT.LOG", ""},
        ""},
   });
+}
+
+TEST(RealConditions, ActivityLogCutOffInMidLine) {
+  // As a full disk leaves it: the next section starts on a line of its own, so its Begin
+  // line is found where every Begin line is.
+  const std::string cut = kEarlier + "11-30-2026 09:00:02: Dupl";
+  const std::vector<std::string> check = {"Dupl",
+                                          "Begin ACT.LOG",
+                                          "Processed Upload Area UP/Files.bbs",
+                                          "Duplicate Upload = FOO",
+                                          "Jane uploaded FOO.ARJ ",
+                                          "End ACT.LOG",
+                                          ""};
+  run_cases({
+      {"cut after its stamp", [&](Board& b) { b.dir.write("act.log", cut); }, "-C", 0, check, ""},
+      {"and an end-of-file mark after the cut",
+       [&](Board& b) { b.dir.write("act.log", cut + "\x1a"); }, "-C", 0, check, ""},
+  });
+}
+
+// Windows' devices have names of their own, tried in platform_win32_test.cc.
+#ifndef _WIN32
+TEST(RealConditions, DeviceWhereAFileToReadShouldBe) {
+  // A node of the board's own where one can be made, else a link to the system's. The
+  // zero device is only ever read; the null device is written as the index, and then read.
+  auto device = [](const std::string& name, const std::string& like) {
+    return [name, like](Board& b) {
+      fs::remove(b.dir.path(name));
+      if (!testing::make_device_node(b.dir.path(name), like).empty()) {
+        ASSERT_EQ(::symlink(like.c_str(), b.dir.path(name).c_str()), 0);
+      }
+    };
+  };
+  auto zero = [&](const std::string& name) { return device(name, "/dev/zero"); };
+  const std::string why = ": it is a device, not a file [75 Path/File access error]";
+  run_refusals({
+      {"configuration",
+       zero("TARNWICK.CFG"),
+       "-C",
+       {},
+       report("Path/File access error", 1),
+       "cannot open the configuration \"TARNWICK.CFG\" (./TARNWICK.CFG) for reading" + why},
+      {"area listing",
+       zero("a/Files.bbs"),
+       "-M",
+       {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
+       "",
+       "cannot open the listing of area A/ \"A/Files.bbs\" (./a/Files.bbs) for reading" + why},
+      {"upload listing",
+       zero("up/Files.bbs"),
+       "-C",
+       {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
+       "",
+       "cannot open the upload listing \"UP/Files.bbs\" (./up/Files.bbs) for reading" + why},
+      {"index",
+       zero("dupes.idx"),
+       "-C",
+       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs"},
+       report("Path/File access error", 5),
+       "cannot open the index \"DUPES.IDX\" (./dupes.idx) for reading" + why},
+      {"board log",
+       zero("board.log"),
+       "-C",
+       {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs"},
+       report("Path/File access error", 5),
+       "cannot open the board log \"BOARD.LOG\" (./board.log) for reading" + why},
+      {"index written to the null device, as ever, and refused as it is read",
+       [&](Board& b) {
+         device("null", "/dev/null")(b);
+         b.dir.write("TARNWICK.CFG", crlf({"FILE_AREA a/", "UPLOAD_AREA up/", "FILE_INDEX null",
+                                           "DUP_LOG act.log", "MAX_LOG board.log"}));
+       },
+       "-M",
+       {"Begin ACT.LOG", "Building Index - Used A/Files.bbs", "Processed Upload Area UP/Files.bbs"},
+       report("Path/File access error", 5),
+       "cannot open the index \"NULL\" (./null) for reading" + why},
+  });
+}
+#endif
+
+TEST(RealConditions, UnreadableIsNotMissing) {
+  {
+    ScratchDir probe;
+    probe.write("x", "");
+    if (const std::string why = testing::deny_reading(probe, "x"); !why.empty()) {
+      GTEST_SKIP() << why;
+    }
+  }
+  auto deny = [](const std::string& name) {
+    return [name](Board& b) { ASSERT_EQ(testing::deny_reading(b.dir, name), ""); };
+  };
+  const std::string why = ": Permission denied [75 Path/File access error]";
+  const std::string area_listing =
+      "cannot open the listing of area A/ \"A/Files.bbs\" (./a/Files.bbs) for reading" + why;
+  run_refusals(
+      {
+          {"configuration",
+           deny("TARNWICK.CFG"),
+           "-C",
+           {},
+           report("Path/File access error", 1),
+           "cannot open the configuration \"TARNWICK.CFG\" (./TARNWICK.CFG) for reading" + why},
+          {"area listing: the build fails",
+           deny("a/Files.bbs"),
+           "-M",
+           {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
+           "",
+           area_listing},
+          {"area folder that may not be searched: its listing may be there",
+           deny("a"),
+           "-M",
+           {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
+           "",
+           area_listing},
+          {"upload listing",
+           deny("up/Files.bbs"),
+           "-C",
+           {"Begin ACT.LOG", "* Unknown Runtime Error  75 ", "End ACT.LOG", ""},
+           "",
+           "cannot open the upload listing \"UP/Files.bbs\" (./up/Files.bbs) for reading" + why},
+          {"index",
+           deny("dupes.idx"),
+           "-C",
+           {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs"},
+           report("Path/File access error", 5),
+           "cannot open the index \"DUPES.IDX\" (./dupes.idx) for reading" + why},
+          {"board log",
+           deny("board.log"),
+           "-C",
+           {"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs"},
+           report("Path/File access error", 5),
+           "cannot open the board log \"BOARD.LOG\" (./board.log) for reading" + why},
+      },
+      true);
 }
 
 TEST(RealConditions, DirectoryWhereAFileShouldBe) {

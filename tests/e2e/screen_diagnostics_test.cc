@@ -25,16 +25,17 @@ using testing::have_tmux;
 using testing::output_of;
 using testing::shell_quoted;
 
-// One tmux server of its own, in `dir`, running tarnwick `-M` in an 80x25 pane; with
-// `error_on_pane` false, standard error goes to /dev/null.
+// One tmux server of its own, in `dir`, running tarnwick with `switch_` in an 80x25 pane;
+// with `error_on_pane` false, standard error goes to /dev/null.
 struct Pane {
   const ScratchDir& dir;
   std::string name;
 
-  Pane(const ScratchDir& d, std::string n, bool error_on_pane) : dir(d), name(std::move(n)) {
+  Pane(const ScratchDir& d, std::string n, bool error_on_pane, const std::string& switch_ = "-M")
+      : dir(d), name(std::move(n)) {
     dir.write(name + ".conf", "set -g status off\n");
     const std::string script =
-        "cd " + shell_quoted(dir.root) + "; " + shell_quoted(TARNWICK_BINARY) + " -M" +
+        "cd " + shell_quoted(dir.root) + "; " + shell_quoted(TARNWICK_BINARY) + " " + switch_ +
         (error_on_pane ? "" : " 2>/dev/null") + "; echo $? > " + name + ".status; exec sleep 600";
     tmux("new-session -d -s t -x 80 -y 25 " + shell_quoted("sh -c " + shell_quoted(script)));
   }
@@ -104,6 +105,40 @@ TEST(ScreenWithStandardError, LinesComeBelowTheLastFrame) {
         << "row " << r + 1;
   // ...and the lines follow on the rows below, each wrapped at the pane's 80 columns.
   EXPECT_EQ(below, said[0] + said[1]);
+}
+
+// A run that ends with the key prompt tells its reason first, below the screen, while the
+// prompt waits: the sysop at the keyboard reads why before the key ends the run.
+TEST(ScreenWithStandardError, ReasonComesBeforeTheKeyPrompt) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  testing::write_prompt_board(dir);
+  Pane pane(dir, "prompt", true, "-C");
+  std::vector<std::string> want = {
+      "             Duplicate File Upload Checker (Tarnwick) Version 1.00",
+      "                  Copyright (C) 2026 the Tarnwick developers",
+      "                          Free to use, copy and share",
+      "",
+      // The report's line and the diagnostic, each wrapped at the pane's 80 columns.
+      "Bad file name or number in line No line number in module TARNWICK at address 1F3",
+      "A:0020",
+      "",
+      "tarnwick: cannot open the activity log for appending: TARNWICK.CFG has no DUP_LO",
+      "G line [52 Bad file name or number]",
+      "",
+      std::string(testing::kKeyPrompt),
+  };
+  want.resize(25);
+  std::vector<std::string> rows;
+  eventually([&] { return (rows = pane.rows()) == want; });
+  EXPECT_EQ(rows, want);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_FALSE(dir.exists("prompt.status")) << "the prompt did not wait";
+
+  pane.tmux("send-keys -t t -l k");
+  ASSERT_TRUE(pane.ended());
+  EXPECT_EQ(dir.read("prompt.status"), "1\n");
+  EXPECT_EQ(pane.rows(), want) << "something was drawn after the key";
 }
 
 }  // namespace

@@ -178,6 +178,22 @@ TEST_F(Win32PlatformTest, ReadOnlyFileRefusesWriting) {
   EXPECT_EQ(code, kPathFileAccessError);
 }
 
+TEST_F(Win32PlatformTest, DevicesAreNoFilesToRead) {
+  RunError refused;
+  try {
+    open_file(files, "NUL", 1, OpenMode::reading);
+  } catch (const RunError& e) {
+    refused = e;
+  }
+  EXPECT_EQ(refused.code, kPathFileAccessError);
+  EXPECT_EQ(refused.reason, "it is a device, not a file");
+  EXPECT_FALSE(is_open(files, 1));
+  // Written, a device takes the text as it always did.
+  open_file(files, "NUL", 1, OpenMode::writing);
+  write_line(files, 1, "gone");
+  close_all(files);
+}
+
 TEST_F(Win32PlatformTest, ReplaceTakesTheOldFilesPlace) {
   dir.write("DUPES.NEW", "new");
   dir.write("DUPES.IDX", "old");

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,20 @@ namespace {
 using testing::ScratchDir;
 
 using testing::error_of;
+using namespace std::chrono_literals;
+
+// The failure that `call` raises; a RunError of code 0 when it raises none.
+template <typename Call>
+RunError failure_of(Call&& call) {
+  try {
+    call();
+  } catch (const RunError& e) {
+    return e;
+  }
+  return {};
+}
+
+const std::string kBom = "\xEF\xBB\xBF";
 
 struct TextFileTest : ::testing::Test {
   ScratchDir dir;
@@ -90,6 +107,91 @@ TEST_F(TextFileTest, LineRules) {
     EXPECT_EQ(lines_of(c.bytes), c.lines) << c.what;
 }
 
+TEST_F(TextFileTest, ByteOrderMarkOnlyAtTheVeryStart) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"before the first line", kBom + "abc\r\n", {"abc"}},
+      {"alone", kBom, {}},
+      {"before an end-of-file mark", kBom + "\x1a" + "abc", {}},
+      {"a second one is text", kBom + kBom + "x", {kBom + "x"}},
+      {"at the start of a later line", "a\r\n" + kBom + "b", {"a", kBom + "b"}},
+      {"its first two bytes", "\xEF\xBBx", {"\xEF\xBBx"}},
+      {"its first byte, and the end", "\xEF", {"\xEF"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(lines_of(c.bytes), c.lines) << c.what;
+}
+
+#ifndef _WIN32
+TEST_F(TextFileTest, FifoReadAsItComes) {
+  // What a FIFO holds is not the start of a file: a byte-order mark in it is text.
+  ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
+  const int both = ::open(dir.path("fifo").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(both, 0);
+  const std::string bytes = kBom + "abc\r\n";
+  ASSERT_EQ(::write(both, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  const int writer = ::open(dir.path("fifo").c_str(), O_WRONLY | O_CLOEXEC);
+  ::close(both);
+  const FileHandle h = open("fifo", OpenMode::reading);
+  EXPECT_EQ(read_line(files, h), kBom + "abc");
+  ::close(writer);
+  EXPECT_TRUE(at_end(files, h));
+}
+#endif
+
+// Windows' devices are tried in platform_win32_test.cc.
+#ifndef _WIN32
+TEST_F(TextFileTest, DeviceRefusedForReading) {
+  // A node of the test's own where one can be made, else a link to the system's, which is
+  // only ever read here.
+  if (!testing::make_device_node(dir.path("zero"), "/dev/zero").empty()) {
+    ASSERT_EQ(::symlink("/dev/zero", dir.path("zero").c_str()), 0);
+  }
+  EXPECT_TRUE(file_exists(files, dir.path("zero"))) << "there, if no file to read";
+  const RunError refused = failure_of([&] { open("zero", OpenMode::reading); });
+  EXPECT_EQ(refused.code, kPathFileAccessError);
+  EXPECT_EQ(refused.action, FileAction::open_reading);
+  EXPECT_EQ(refused.reason, "it is a device, not a file");
+  EXPECT_FALSE(is_open(files, 1));
+}
+#endif
+
+TEST_F(TextFileTest, AppendingWaitsForTheLockBeforeCutting) {
+  dir.write("log", "old\r\n");
+  OpenFiles holder;
+  open_file(holder, dir.path("log"), 1, OpenMode::appending);
+  // Written behind the holder's back (its lock keeps out only those who take it too): a
+  // mark that an opening without the lock would cut.
+  std::ofstream(dir.path("log"), std::ios::binary | std::ios::app) << "\x1a";
+  files.lock_wait = 150ms;
+  const auto before = std::chrono::steady_clock::now();
+  const RunError refused = failure_of([&] { open("log", OpenMode::appending); });
+  EXPECT_GE(std::chrono::steady_clock::now() - before, 150ms) << "waited its whole bound";
+  EXPECT_EQ(refused.code, kPermissionDenied);
+  EXPECT_EQ(refused.action, FileAction::open_appending);
+  EXPECT_EQ(refused.reason, "another program holds it locked (waited 150 milliseconds)");
+  EXPECT_FALSE(is_open(files, 1));
+  EXPECT_EQ(dir.read("log"), "old\r\n\x1a") << "nothing cut or written";
+
+  close_all(holder);
+  const FileHandle h = open("log", OpenMode::appending);
+  write_line(files, h, "new");
+  close_file(files, h);
+  EXPECT_EQ(dir.read("log"), "old\r\nnew\r\n");
+}
+
+TEST_F(TextFileTest, AppendedTextGoesAfterWhatOthersAdd) {
+  dir.write("log", "old\r\n");
+  const FileHandle h = open("log", OpenMode::appending);
+  std::ofstream(dir.path("log"), std::ios::binary | std::ios::app) << "other\r\n";
+  write_line(files, h, "new");
+  close_file(files, h);
+  EXPECT_EQ(dir.read("log"), "old\r\nother\r\nnew\r\n");
+}
+
 TEST_F(TextFileTest, LineEndsAcrossBlocks) {
   // The CR is the last byte of the first block and its LF the first of the next.
   const std::string a(32766, 'a'), b(32767, 'b');
@@ -156,15 +258,18 @@ TEST_F(TextFileTest, EmptyFileReadPastEnd) {
 }
 
 TEST_F(TextFileTest, RewindReadsFirstLineAgain) {
-  dir.write("f", "one\r\ntwo\r\n");
-  const FileHandle h = open("f", OpenMode::reading);
-  EXPECT_EQ(read_line(files, h), "one");
-  EXPECT_EQ(read_line(files, h), "two");
-  EXPECT_TRUE(at_end(files, h));
-  EXPECT_EQ(error_of([&] { read_line(files, h); }), kInputPastEndOfFile);
-  rewind(files, h);
-  EXPECT_FALSE(at_end(files, h));
-  EXPECT_EQ(read_line(files, h), "one");
+  for (const std::string& start : {std::string(), kBom}) {
+    dir.write("f", start + "one\r\ntwo\r\n");
+    const FileHandle h = open("f", OpenMode::reading);
+    EXPECT_EQ(read_line(files, h), "one");
+    EXPECT_EQ(read_line(files, h), "two");
+    EXPECT_TRUE(at_end(files, h));
+    EXPECT_EQ(error_of([&] { read_line(files, h); }), kInputPastEndOfFile);
+    rewind(files, h);
+    EXPECT_FALSE(at_end(files, h));
+    EXPECT_EQ(read_line(files, h), "one") << "past the byte-order mark";
+    close_file(files, h);
+  }
 }
 
 TEST_F(TextFileTest, HandleTable) {
@@ -246,8 +351,17 @@ TEST_F(TextFileTest, Appending) {
       {"mark at the end", "old\r\n\x1a", "old\r\nnew\r\n"},
       {"mark with stale bytes after it", "old\r\n\x1astale", "old\r\nnew\r\n"},
       {"two marks: the first cuts", "old\r\n\x1a\x1a", "old\r\nnew\r\n"},
-      {"mark before the last 128 bytes", "a\x1a" + std::string(200, 'b'),
-       "a\x1a" + std::string(200, 'b') + "new\r\n"},
+      {"mark before the last 128 bytes", "a\x1a" + std::string(200, 'b') + "\r\n",
+       "a\x1a" + std::string(200, 'b') + "\r\nnew\r\n"},
+      // A section starts on a line of its own, whatever the last one was cut short by.
+      {"last line without its end", "old", "old\r\nnew\r\n"},
+      {"last line ended by a lone CR", "old\r", "old\rnew\r\n"},
+      {"last line ended by a lone LF", "old\n", "old\nnew\r\n"},
+      {"mark after a line without its end", "old\x1astale", "old\r\nnew\r\n"},
+      {"nothing but a mark: an empty log", "\x1a", "new\r\n"},
+      {"mark first in the last 128 bytes, after a line without its end",
+       std::string(200, 'a') + "\x1a" + std::string(127, 'b'),
+       std::string(200, 'a') + "\r\nnew\r\n"},
   };
   for (const Case& c : cases) {
     if (c.before.empty()) {
@@ -336,6 +450,15 @@ TEST_F(TextFileTest, FileExists) {
   EXPECT_FALSE(file_exists(files, dir.path("none/there")));
 #ifndef _WIN32
   EXPECT_TRUE(file_exists(files, "/proc/version"));  // read-only to everyone
+  ASSERT_EQ(::symlink(dir.path("none").c_str(), dir.path("dangling").c_str()), 0);
+  EXPECT_FALSE(file_exists(files, dir.path("dangling")));
+  // A file that may not be read is there all the same; opening it says why it is refused.
+  dir.write("unreadable", "x");
+  ::chmod(dir.path("unreadable").c_str(), 0);
+  EXPECT_TRUE(file_exists(files, dir.path("unreadable")));
+  if (::geteuid() != 0) {
+    EXPECT_EQ(error_of([&] { open("unreadable", OpenMode::reading); }), kPathFileAccessError);
+  }
 #endif
 }
 

@@ -1,0 +1,251 @@
+// Runs at once on one board. Each run holds the activity log's lock from its opening to its
+// closing, so sections never mingle and none is lost; a run that waits for the lock shows
+// and writes nothing meanwhile, goes on once the lock is free, ends at once by an
+// interrupt, and past its bound ends as a failure to open the log. And the new copies of
+// an index that killed runs left behind are cleared by the next "-M".
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/driver.h"
+#include "app/run.h"
+#include "test_util.h"
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::kEarlier;
+using testing::ScratchDir;
+using testing::spawn_tarnwick;
+using testing::starts_with_stamp;
+using testing::wait_for_exit;
+
+// Far more than any run of the small board takes, waiting for fifteen others included.
+constexpr auto kRunLimit = 30s;
+
+// `text` cut into its lines, each ended by CR LF; a rest without one is a line too.
+std::vector<std::string> lines_of(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find("\r\n");
+    lines.emplace_back(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 2);
+  }
+  return lines;
+}
+
+// A line with its stamp replaced by "<stamp>".
+std::string masked(const std::string& line) {
+  return starts_with_stamp(line) ? "<stamp>" + line.substr(21) : line;
+}
+
+// The sections of the small board's log after its earlier one, stamps masked, each as its
+// lines joined with "|" and ended by the empty line that closes it; a rest that no empty
+// line closes comes last, as it is.
+std::vector<std::string> sections_of(const ScratchDir& dir) {
+  const std::string log = dir.read("act.log");
+  EXPECT_EQ(log.substr(0, kEarlier.size()), kEarlier) << "the earlier section kept";
+  std::vector<std::string> sections;
+  std::string section;
+  for (const std::string& line : lines_of(std::string_view(log).substr(kEarlier.size()))) {
+    section += masked(line) + "|";
+    if (line.empty()) sections.push_back(std::exchange(section, {}));
+  }
+  if (!section.empty()) sections.push_back(section);
+  return sections;
+}
+
+const std::string kMakeSection =
+    "<stamp>Begin ACT.LOG|<stamp>Building Index - Used A/Files.bbs|"
+    "<stamp>Processed Upload Area UP/Files.bbs|<stamp>Duplicate Upload = FOO|"
+    "<stamp>Jane uploaded FOO.ARJ |<stamp>End ACT.LOG||";
+const std::string kCheckSection =
+    "<stamp>Begin ACT.LOG|<stamp>Processed Upload Area UP/Files.bbs|<stamp>Duplicate Upload = FOO|"
+    "<stamp>Jane uploaded FOO.ARJ |<stamp>End ACT.LOG||";
+
+TEST(Concurrent, SixteenRunsAtOnceTenTimesOver) {
+  ScratchDir board;
+  testing::write_small_board(board);
+  ScratchDir outputs;
+  constexpr int kRounds = 10, kAtOnce = 16;
+  int made = 0, checked = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<testing::Process> runs;
+    for (int i = 0; i < kAtOnce; ++i) {
+      // -M and -C in turn, the first of a round changing from round to round.
+      const bool make = (i + round) % 2 == 0;
+      (make ? made : checked) += 1;
+      runs.push_back(spawn_tarnwick(board.root, {make ? "-M" : "-C"},
+                                    outputs.path("out" + std::to_string(i))));
+    }
+    for (const testing::Process run : runs)
+      EXPECT_EQ(wait_for_exit(run, kRunLimit), 0) << "round " << round;
+  }
+  std::map<std::string, int> counted;
+  for (const std::string& section : sections_of(board))
+    ++counted[section];
+  const std::map<std::string, int> expected = {{kMakeSection, made}, {kCheckSection, checked}};
+  EXPECT_EQ(counted, expected);
+  EXPECT_EQ(board.read("dupes.idx"), testing::crlf({"FOO.ZIP", "BAR.ZIP"}));
+  for (const auto& entry : fs::directory_iterator(board.root)) {
+    EXPECT_EQ(entry.path().filename().string().find(".tarnwick-"), std::string::npos)
+        << "a new index left: " << entry.path();
+  }
+}
+
+// The lock held the way another run holds it.
+struct LockHolder {
+  OpenFiles files;
+  explicit LockHolder(const ScratchDir& board) {
+    open_file(files, board.path("act.log"), 1, OpenMode::appending);
+  }
+  ~LockHolder() { release(); }
+  void release() {
+    try {
+      close_all(files);
+    } catch (const RunError&) {
+    }
+  }
+};
+
+// A run of `tail` on the small board, started while the lock is held, given the time to
+// reach its wait.
+struct WaitingRun {
+  ScratchDir board;
+  ScratchDir outputs;
+  std::optional<LockHolder> holder;
+  testing::Process run;
+  explicit WaitingRun(const char* tail) {
+    testing::write_small_board(board);
+    holder.emplace(board);
+    run = spawn_tarnwick(board.root, {tail}, outputs.path("out"));
+    std::this_thread::sleep_for(400ms);
+  }
+};
+
+TEST(Concurrent, WaitingRunGoesOnOnceTheLockIsFree) {
+  WaitingRun waiting("-C");
+  EXPECT_FALSE(testing::has_ended(waiting.run)) << "it waits";
+  EXPECT_EQ(waiting.board.read("act.log"), kEarlier) << "nothing written meanwhile";
+  EXPECT_EQ(waiting.outputs.read("out"), "") << "nothing shown meanwhile";
+  waiting.holder->release();
+  EXPECT_EQ(wait_for_exit(waiting.run, kRunLimit), 0);
+  EXPECT_EQ(sections_of(waiting.board), std::vector<std::string>{kCheckSection});
+}
+
+#ifndef _WIN32
+TEST(Concurrent, WaitingRunEndsPromptlyByAnInterrupt) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    WaitingRun waiting("-M");
+    ASSERT_FALSE(testing::has_ended(waiting.run)) << "it waits";
+    ::kill(waiting.run, signal);
+    // Far less than the 60 seconds it would otherwise wait.
+    EXPECT_EQ(wait_for_exit(waiting.run, 5s), 128 + signal);
+    EXPECT_EQ(waiting.board.read("act.log"), kEarlier);
+    EXPECT_EQ(waiting.board.read("dupes.idx"), testing::crlf({"FOO.ZIP"}));
+    EXPECT_EQ(waiting.outputs.read("out"), testing::stream_banner()) << "the banner, as it ends";
+  }
+}
+#endif
+
+TEST(Concurrent, WaitEndsAfterItsBoundAsAFailureToOpenTheLog) {
+  ScratchDir board;
+  testing::write_small_board(board);
+  LockHolder holder(board);
+  const std::map<std::string, std::string> before = testing::snapshot(board);
+  tarnwick::Run run;
+  run.files.lock_wait = 300ms;
+  run.display.kind = DisplayKind::stream;  // kept in run.display.stream.pending
+  const fs::path cwd = fs::current_path();
+  fs::current_path(board.root);
+  const int status = run_program(run, " -C");
+  fs::current_path(cwd);
+  EXPECT_EQ(status, kExitFailed);
+  const std::string& out = run.display.stream.pending;
+  EXPECT_TRUE(out.ends_with("\r\n" + testing::report("Permission denied", 2) + "\r\n")) << out;
+#ifdef _WIN32
+  const std::string shown = ".\\ACT.LOG";  // Windows matches the name as written
+#else
+  const std::string shown = "./act.log";
+#endif
+  EXPECT_EQ(
+      run.diagnostics.held,
+      std::vector<std::string>{"tarnwick: cannot open the activity log \"ACT.LOG\" (" + shown +
+                               ") for appending: another run holds the activity log "
+                               "(waited 300 milliseconds) [70 Permission denied]\n"});
+  EXPECT_EQ(testing::snapshot(board), before) << "nothing written";
+}
+
+// A process that has ended, and its number; on Windows its handle is kept, so that the
+// number is not given to another process meanwhile.
+struct EndedProcess {
+  unsigned long id = 0;
+#ifdef _WIN32
+  HANDLE handle = nullptr;
+  explicit EndedProcess(const ScratchDir& dir) {
+    handle = spawn_tarnwick(dir.root, {"--version"}, dir.path("version.out"));
+    WaitForSingleObject(handle, INFINITE);
+    id = GetProcessId(handle);
+  }
+  ~EndedProcess() {
+    CloseHandle(handle);
+  }
+#else
+  explicit EndedProcess(const ScratchDir&) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    id = static_cast<unsigned long>(pid);
+  }
+#endif
+};
+
+unsigned long own_process_id() {
+#ifdef _WIN32
+  return GetCurrentProcessId();
+#else
+  return static_cast<unsigned long>(::getpid());
+#endif
+}
+
+TEST(Concurrent, MakeRemovesTheNewIndexesOfRunsNoLongerRunning) {
+  ScratchDir board;
+  testing::write_small_board(board);
+  ScratchDir elsewhere;
+  const EndedProcess ended(elsewhere);
+  const std::string dead = std::to_string(ended.id), live = std::to_string(own_process_id());
+  const std::map<std::string, bool> left = {
+      {"dupes.idx.tarnwick-" + dead + ".tmp", false},
+      {"dupes.idx.tarnwick-" + live + ".tmp", true},   // its writer runs
+      {"other.idx.tarnwick-" + dead + ".tmp", true},   // another file's
+      {"dupes.idx.tarnwick-" + dead + "x.tmp", true},  // not such a name
+      {"dupes.idx.tarnwick-.tmp", true},
+  };
+  for (const auto& [name, kept] : left)
+    board.write(name, "half an index");
+  const testing::Ran ran = testing::run_tarnwick(board.root, {"-M"});
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_EQ(board.read("dupes.idx"), testing::crlf({"FOO.ZIP", "BAR.ZIP"}));
+  for (const auto& [name, kept] : left)
+    EXPECT_EQ(board.exists(name), kept) << name;
+}
+
+}  // namespace
+}  // namespace tarnwick
