@@ -393,10 +393,6 @@ __attribute__((target("avx2"))) std::size_t windows_avx2(const NameFinder& f, co
 #define TARNWICK_WINDOWS_AVX2 1
 #endif
 
-bool use_ssse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
 #endif
 
 // A letter's share counts both its cases, as both are sought.
@@ -548,11 +544,12 @@ __attribute__((target("avx2"))) std::size_t pairs_avx2(const NameFinder& f, cons
 constexpr double kMostPassed = 0.02;
 constexpr std::size_t kMostWindowed = 1000;
 
-void choose_windows(const NameFinder& f, NameLook& look, const ByteShares& shares) {
-#if defined(TARNWICK_WINDOWS)
-  if (f.names.empty() || f.names.size() > kMostWindowed || !use_ssse3()) return;
+// The windows at the place that lets through the fewest places of the text; none where
+// even those would let through too many, unless `always`.
+void choose_windows(const NameFinder& f, NameLook& look, const ByteShares& shares, bool always) {
+  if (f.names.empty() || (!always && f.names.size() > kMostWindowed)) return;
   const std::size_t length = std::min<std::size_t>(3, f.shortest);
-  double best = kMostPassed;
+  double best = always ? 1e30 : kMostPassed;
   std::size_t best_offset = kNameHead;
   NameWindows w;
   for (std::size_t offset = 0; offset + length <= std::min(f.shortest, kNameHead); ++offset) {
@@ -563,11 +560,6 @@ void choose_windows(const NameFinder& f, NameLook& look, const ByteShares& share
     }
   }
   if (best_offset != kNameHead) fill_windows(look.windows, f.names, best_offset, length, shares);
-#else
-  (void)f;
-  (void)look;
-  (void)shares;
-#endif
 }
 
 // The first place at or after `from` where a name begins, by the automaton: at the first
@@ -722,11 +714,15 @@ NameFinder make_name_finder(std::vector<std::string_view> names, std::size_t bud
   return f;
 }
 
-NameLook choose_look(const NameFinder& f, std::string_view sample) {
+NameLook choose_look(const NameFinder& f, std::string_view sample, Simd level, LookKind kind) {
   NameLook look;
+  look.level = level;
   const ByteShares shares = shares_in(sample);
-  choose_pairs(f, look, shares);
-  if (look.pairs.count == 0) choose_windows(f, look, shares);
+  if (kind == LookKind::best || kind == LookKind::pairs) choose_pairs(f, look, shares);
+  if (kind == LookKind::windows ||
+      (kind == LookKind::best && look.pairs.count == 0 && level >= Simd::ssse3)) {
+    choose_windows(f, look, shares, kind == LookKind::windows);
+  }
   return look;
 }
 
@@ -736,7 +732,7 @@ std::size_t find_candidate(const NameFinder& f, const NameLook& look, const char
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
   if (look.pairs.count != 0) {
 #if defined(TARNWICK_WINDOWS_AVX2)
-    if (use_avx2()) {
+    if (look.level == Simd::avx2) {
       switch (look.pairs.count) {
         case 1:
           return pairs_avx2<1>(f, look, bytes, size, from);
@@ -748,22 +744,22 @@ std::size_t find_candidate(const NameFinder& f, const NameLook& look, const char
     }
 #endif
 #if defined(__SSE2__)
-    switch (look.pairs.count) {
-      case 1:
-        return pairs_sse2<1>(f, look, bytes, size, from);
-      case 2:
-        return pairs_sse2<2>(f, look, bytes, size, from);
-      default:
-        return pairs_sse2<3>(f, look, bytes, size, from);
+    if (look.level != Simd::bytes) {
+      switch (look.pairs.count) {
+        case 1:
+          return pairs_sse2<1>(f, look, bytes, size, from);
+        case 2:
+          return pairs_sse2<2>(f, look, bytes, size, from);
+        default:
+          return pairs_sse2<3>(f, look, bytes, size, from);
+      }
     }
-#else
-    return pairs_by_bytes(f, look, bytes, size, from);
 #endif
+    return pairs_by_bytes(f, look, bytes, size, from);
   }
-#if defined(TARNWICK_WINDOWS)
   if (look.windows.length != 0) {
 #if defined(TARNWICK_WINDOWS_AVX2)
-    if (use_avx2()) {
+    if (look.level == Simd::avx2) {
       switch (look.windows.length) {
         case 1:
           return windows_avx2<1>(f, look, bytes, size, from);
@@ -774,16 +770,20 @@ std::size_t find_candidate(const NameFinder& f, const NameLook& look, const char
       }
     }
 #endif
-    switch (look.windows.length) {
-      case 1:
-        return windows_ssse3<1>(f, look, bytes, size, from);
-      case 2:
-        return windows_ssse3<2>(f, look, bytes, size, from);
-      default:
-        return windows_ssse3<3>(f, look, bytes, size, from);
+#if defined(TARNWICK_WINDOWS)
+    if (look.level >= Simd::ssse3) {
+      switch (look.windows.length) {
+        case 1:
+          return windows_ssse3<1>(f, look, bytes, size, from);
+        case 2:
+          return windows_ssse3<2>(f, look, bytes, size, from);
+        default:
+          return windows_ssse3<3>(f, look, bytes, size, from);
+      }
     }
-  }
 #endif
+    return windows_by_bytes(f, look, bytes, size, from);
+  }
   return first_by_automaton(f, bytes, size, from);
 }
 

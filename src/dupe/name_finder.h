@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io/byte_scan.h"
+
 namespace tarnwick {
 
 /// One name found in a line: which name, and the byte (counting from 0) where its first
@@ -82,7 +84,12 @@ struct NameFinder {
 struct NameLook {
   NamePairs pairs;
   NameWindows windows;
+  Simd level = Simd::bytes;  ///< the instructions it may use
 };
+
+/// Which quick look choose_look makes: the one that pays, or one of them whatever it costs
+/// (for tests of each).
+enum class LookKind { best, pairs, windows, automaton };
 
 /// The longest head of a name that the automaton matches.
 inline constexpr std::size_t kNameHead = 16;
@@ -105,7 +112,8 @@ void find_names(NameFinder& finder, std::string_view line, std::vector<NameHit>&
 
 /// The quick look for the names of `finder` in text like `sample` (a block of the file to
 /// be searched): it looks for the bytes that are seldom there.
-NameLook choose_look(const NameFinder& finder, std::string_view sample);
+NameLook choose_look(const NameFinder& finder, std::string_view sample, Simd level = best_simd(),
+                     LookKind kind = LookKind::best);
 
 /// The first place at or after `from` in the `size` bytes at `data` where some name of the
 /// finder begins, or `size`: a LineSearch for the lines that hold a name. Reads only the

@@ -25,11 +25,11 @@ constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
 constexpr char kEndOfFileMark = 26;
 
-// Bytes between the start of the last step (16 or 64 bytes) that held a line end and the
-// start of the current one beyond which the line under way may be over-long. With steps
-// of 64 bytes, a line end at the start of one step and the next at the end of a step that
-// starts this far on make a line of 32,766 bytes, the longest that passes.
-constexpr std::size_t kLongestRun = 32640;
+// Bytes from the last line end to the start of a step (16 or 64 bytes) without one beyond
+// which the line under way may be over-long. With steps of 64 bytes, a line end this far
+// before one step and the next at the end of the step after it make a line of 32,767
+// bytes, the longest that passes; no line of 32,641 bytes or fewer is stopped.
+constexpr std::size_t kLongestRun = 32641;
 
 // The byte at a time rules, from `i` on, with `count`, `after_cr` and `last` as the passes
 // below leave them.
@@ -41,7 +41,7 @@ BlockLook look_bytes(const char* data, std::size_t size, std::size_t i, std::siz
     if (b == kCarriageReturn || b == kLineFeed) {
       if (b == kCarriageReturn || !after_cr) ++count;
       last = i;
-    } else if (i - last > kLongestRun) {
+    } else if (i > last + kLongestRun) {
       return {i, 0};
     }
     after_cr = b == kCarriageReturn;
@@ -91,10 +91,10 @@ BlockLook look_sse2(const char* data, std::size_t size) {
     const auto l = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
     if ((c | l) != 0) {
       count += ends_in(c, l, after_cr);
-      last = i;
+      last = i + 15 - static_cast<std::size_t>(std::countl_zero(static_cast<std::uint16_t>(c | l)));
     } else {
       after_cr = 0;
-      if (i - last > kLongestRun) return {i, 0};
+      if (i > last + kLongestRun) return {i, 0};
     }
   }
   return look_bytes(data, size, i, count, after_cr != 0, last);
@@ -144,8 +144,9 @@ __attribute__((target("avx2,popcnt"))) BlockLook look_avx2(const char* data, std
     const std::uint64_t c = TARNWICK_BITS(v0, cr) | std::uint64_t{TARNWICK_BITS(v1, cr)} << 32;
     const std::uint64_t l = TARNWICK_BITS(v0, lf) | std::uint64_t{TARNWICK_BITS(v1, lf)} << 32;
     count += ends_in(c, l, after_cr);
-    last = (c | l) != 0 ? i : last;
-    if (i - last > kLongestRun) return {i, 0};
+    const std::uint64_t ends = c | l;
+    last = ends != 0 ? i + 63 - static_cast<std::size_t>(std::countl_zero(ends)) : last;
+    if (i > last + kLongestRun) return {i, 0};
   }
 #undef TARNWICK_BITS
   return look_bytes(data, size, i, count, after_cr != 0, last);
@@ -179,46 +180,51 @@ __attribute__((target("avx2"))) std::size_t next_avx2(const char* data, std::siz
 
 }  // namespace
 
-bool use_avx2() {
+Simd best_simd() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const Simd best = [] {
 #if defined(TARNWICK_AVX2)
-  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-  return has;
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return Simd::avx2;
+#endif
+    if (__builtin_cpu_supports("ssse3")) return Simd::ssse3;
+    return Simd::sse2;
+  }();
+  return best;
+#elif defined(__SSE2__)
+  return Simd::sse2;
 #else
-  return false;
+  return Simd::bytes;
 #endif
 }
 
-BlockLook look_over(const char* data, std::size_t size) {
+BlockLook look_over(const char* data, std::size_t size, Simd level) {
 #if defined(TARNWICK_AVX2)
-  if (use_avx2()) return look_avx2(data, size);
+  if (level == Simd::avx2) return look_avx2(data, size);
 #endif
 #if defined(__SSE2__)
-  return look_sse2(data, size);
-#else
+  if (level != Simd::bytes) return look_sse2(data, size);
+#endif
   return look_bytes(data, size, 0, 0, false, 0);
-#endif
 }
 
-std::size_t count_line_ends(const char* data, std::size_t size) {
+std::size_t count_line_ends(const char* data, std::size_t size, Simd level) {
 #if defined(TARNWICK_AVX2)
-  if (use_avx2()) return count_avx2(data, size);
+  if (level == Simd::avx2) return count_avx2(data, size);
 #endif
 #if defined(__SSE2__)
-  return count_sse2(data, size);
-#else
+  if (level != Simd::bytes) return count_sse2(data, size);
+#endif
   return count_bytes(data, size, 0, 0, false);
-#endif
 }
 
-std::size_t next_line_end(const char* data, std::size_t size, std::size_t from) {
+std::size_t next_line_end(const char* data, std::size_t size, std::size_t from, Simd level) {
 #if defined(TARNWICK_AVX2)
-  if (use_avx2()) return next_avx2(data, size, from);
+  if (level == Simd::avx2) return next_avx2(data, size, from);
 #endif
 #if defined(__SSE2__)
-  return next_sse2(data, size, from);
-#else
-  return next_bytes(data, size, from);
+  if (level != Simd::bytes) return next_sse2(data, size, from);
 #endif
+  return next_bytes(data, size, from);
 }
 
 }  // namespace tarnwick

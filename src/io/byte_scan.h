@@ -1,12 +1,18 @@
 // Passes over blocks of text bytes for the block readers of text_file.h: where a block stops
 // being plain line text, how many line ends it holds, and where the next line end is. Each
 // looks at 32 bytes at a time where the processor has AVX2 (asked once, at run time), else
-// 16 at a time with SSE2, else one at a time; all three give the same answers.
+// 16 at a time with SSE2, else one at a time; all give the same answers.
 #pragma once
 
 #include <cstddef>
 
 namespace tarnwick {
+
+/// The vector instructions a pass may use, each level with those below it.
+enum class Simd { bytes, sse2, ssse3, avx2 };
+
+/// The highest level the processor runs and the build may use.
+Simd best_simd();
 
 /// What look_over found in a block.
 struct BlockLook {
@@ -17,19 +23,16 @@ struct BlockLook {
   std::size_t line_ends = 0;
 };
 
-/// Looks over the `size` bytes at `data`, which begin at a line start. A stretch may be
-/// taken as not plain when it is not (a long line that is not over-long), never the other
-/// way round.
-BlockLook look_over(const char* data, std::size_t size);
+/// Looks over the `size` bytes at `data`, which begin at a line start. A line of more than
+/// 32,640 bytes may be taken as over-long when it is not, never the other way round.
+BlockLook look_over(const char* data, std::size_t size, Simd level = best_simd());
 
 /// The line ends (CR, LF, or CR LF counted once) in the `size` bytes at `data`, which hold
 /// no CR LF split across their start or end.
-std::size_t count_line_ends(const char* data, std::size_t size);
+std::size_t count_line_ends(const char* data, std::size_t size, Simd level = best_simd());
 
 /// The first CR or LF at or after `from` in the `size` bytes at `data`, or `size`.
-std::size_t next_line_end(const char* data, std::size_t size, std::size_t from);
-
-/// True when the processor runs AVX2 and the build may use it.
-bool use_avx2();
+std::size_t next_line_end(const char* data, std::size_t size, std::size_t from,
+                          Simd level = best_simd());
 
 }  // namespace tarnwick

@@ -828,11 +828,14 @@ void scan_lines(OpenFiles& files, FileHandle handle, const LineSearch* search,
                 const LineView& handle_line) {
   OpenFile& f = entry(files, handle);
   std::string line;
-  // One line by read_line; false when there is none left.
+  // One line by read_line, handed on when the search points into it; false when there is
+  // none left.
   const auto one_line = [&] {
     if (at_end(files, handle)) return false;
     read_line(files, handle, line);
-    handle_line(line);
+    if (search == nullptr || (*search)(line.data(), line.size(), 0) < line.size()) {
+      handle_line(line);
+    }
     return true;
   };
   if (at_end(files, handle)) return;

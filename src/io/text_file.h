@@ -153,10 +153,10 @@ void for_each_line(OpenFiles& files, FileHandle handle, HandleLine&& handle_line
 /// Raises as at_end.
 std::string_view text_ahead(OpenFiles& files, FileHandle handle);
 
-/// Finds, in the `size` bytes at `data` (whole lines with their line ends, holding no byte
-/// 0 and no end-of-file mark), the first place at or after `from` that may lie in a line
-/// the caller wants, or `size` when none may. It must miss no such line. It may be called
-/// from several threads at once.
+/// Finds, in the `size` bytes at `data` (lines of text, each with or without its line end,
+/// holding no byte 0 and no end-of-file mark), the first place at or after `from` that may
+/// lie in a line the caller wants, or `size` when none may. It must miss no such line. It
+/// may be called from several threads at once.
 using LineSearch = std::function<std::size_t(const char* data, std::size_t size, std::size_t from)>;
 
 /// Told of one line, as a view that lasts until the call returns.

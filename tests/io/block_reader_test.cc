@@ -1,0 +1,196 @@
+// The block readers (for_each_found_line, for_each_line_view) against the line reader they
+// stand in for: the same lines, the same failure at the same line after the same lines,
+// whether the file is read on one thread, in stretches on several, or played back in short
+// or failing reads.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "io/run_error.h"
+#include "io/text_file.h"
+#include "test_util.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::ScratchDir;
+using Lines = std::vector<std::string>;
+
+// What a read of a whole file gave: its lines, and the failure that ended it, if any.
+struct Reading {
+  Lines lines;
+  int code = 0;
+  std::string reason;
+  bool operator==(const Reading&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Reading& r) {
+  return out << r.lines.size() << " lines, failure " << r.code << " (" << r.reason << ")";
+}
+
+// The lines that hold an X, as a search finds them: every X.
+std::size_t next_x(const char* data, std::size_t size, std::size_t from) {
+  const void* x = std::memchr(data + from, 'X', size - from);
+  return x == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(x) - data);
+}
+
+enum class Reader { lines, lines_with_x, views };
+
+struct BlockReaderTest : ::testing::Test {
+  ScratchDir dir;
+  InjectionPlan plan;
+  OpenFiles files;
+  BlockReaderTest() { files.injections = &plan; }
+  ~BlockReaderTest() override {
+    try {
+      close_all(files);
+    } catch (const RunError&) {
+    }
+  }
+
+  Reading read(Reader reader) {
+    Reading r;
+    const FileHandle h = free_handle(files);
+    open_file(files, dir.path("f"), h, OpenMode::reading);
+    try {
+      switch (reader) {
+        case Reader::lines:
+          for_each_line(files, h, [&](const std::string& line) { r.lines.push_back(line); });
+          break;
+        case Reader::lines_with_x:
+          for_each_found_line(files, h, next_x,
+                              [&](std::string_view line) { r.lines.emplace_back(line); });
+          break;
+        case Reader::views:
+          for_each_line_view(files, h, [&](std::string_view line) { r.lines.emplace_back(line); });
+          break;
+      }
+    } catch (const RunError& e) {
+      r.code = e.code;
+      r.reason = e.reason;
+    }
+    close_file(files, h);
+    return r;
+  }
+
+  // The line reader's lines, and those of them that hold an X.
+  void expect_same(const std::string& what) {
+    SCOPED_TRACE(what);
+    const Reading all = read(Reader::lines);
+    Reading with_x = all;
+    std::erase_if(with_x.lines, [](const std::string& l) { return l.find('X') == l.npos; });
+    EXPECT_EQ(read(Reader::views), all);
+    EXPECT_EQ(read(Reader::lines_with_x), with_x);
+  }
+};
+
+// Lines of a board log, about 50 bytes each, every `x_every`-th holding an X, ended by
+// `end`, up to `size` bytes.
+std::string log_lines(std::size_t size, std::size_t x_every, const std::string& end = "\r\n") {
+  std::string text;
+  for (std::size_t n = 0; text.size() < size; ++n) {
+    text += "+ 12 Mar 10:23:45 Jane Miller downloaded DOM" + std::to_string(n);
+    if (n % x_every == 0) text += " X";
+    text += end;
+  }
+  return text;
+}
+
+// Mixed line ends at random, so that CR LF pairs and lone CRs fall on every kind of
+// boundary of blocks and stretches.
+std::string mixed_lines(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  const char* ends[] = {"\r\n", "\n", "\r", "\n\r", "\r\r\n"};
+  std::string text;
+  while (text.size() < size) {
+    text += std::string(random() % 90, 'a' + static_cast<char>(random() % 26));
+    if (random() % 7 == 0) text += 'X';
+    text += ends[random() % 5];
+  }
+  return text;
+}
+
+constexpr std::size_t kBig = 9u << 20;  // read in stretches where the machine has the processors
+
+TEST_F(BlockReaderTest, SameLinesAsTheLineReader) {
+  const std::string big = log_lines(kBig, 97);
+  const std::string nul_line = std::string("late X\0X line", 13);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"no bytes", ""},
+      {"small and plain", "aX\r\nb\r\n\r\nXc"},
+      {"every kind of line end, small", "X\rb\nXc\r\nd\n\re\r\r\nX"},
+      {"NUL inside a name", std::string("a\0X\r\nX\0\0b\r\nc", 12)},
+      {"mark mid-file, small",
+       "aX\r\nbX\x1a"
+       "cX\r\n"},
+      {"big, X in a few lines", big},
+      {"big, X in every line", log_lines(kBig, 1)},
+      {"big, line feeds alone", log_lines(kBig, 13, "\n")},
+      {"big, lone carriage returns", log_lines(kBig, 13, "\r")},
+      {"big, mixed line ends", mixed_lines(kBig, 1)},
+      {"big, no line end at the end", big + "last X"},
+      {"big, a carriage return at the end", big + "last X\r"},
+      {"big, NUL bytes in a late line", big + nul_line + "\r\n" + big.substr(0, 1 << 20)},
+      {"big, mark in the middle", big.substr(0, 5u << 20) + "X\x1a" + big},
+      {"big, lines of the longest length",
+       big + std::string(32766, 'y') + "X\r\n" + std::string(32767, 'X') + "\n" + big},
+      {"big, a line that ends only past 64 KiB, all NUL bytes but a few",
+       big + "X" + std::string(70000, '\0') + "X\r\n" + big},
+      {"big, starting with a byte-order mark", "\xEF\xBB\xBFX first\r\n" + big},
+      {"big, many empty lines", std::string(kBig, '\n') + "X"},
+  };
+  for (const Case& c : cases) {
+    dir.write("f", c.bytes);
+    expect_same(c.what);
+  }
+}
+
+TEST_F(BlockReaderTest, OverLongLineFailsWhereTheLineReaderFails) {
+  // The line reader names the line in its failure, so the lines passed over are counted.
+  const std::string big = log_lines(kBig, 1000);
+  const std::string over_long(32768, 'o');
+  const std::string cases[] = {
+      over_long + "\r\n" + big,
+      big + over_long + "\r\nX after",
+      big + over_long,
+      big.substr(0, 3u << 20) + mixed_lines(1u << 20, 2) + "X" + over_long + "X\r\n" + big,
+      std::string(100000, 'x'),
+  };
+  for (const std::string& bytes : cases) {
+    dir.write("f", bytes);
+    const Reading lines = read(Reader::lines);
+    EXPECT_EQ(lines.code, kIllegalFunctionCall);
+    expect_same("over-long line after " + std::to_string(lines.lines.size()) + " lines");
+  }
+}
+
+TEST_F(BlockReaderTest, ShortAndFailingReads) {
+  // With injections the file is read on one thread, a block at a time: the reads end
+  // anywhere, in the middle of a CR LF too, and fail at any byte.
+  const std::string bytes = mixed_lines(1u << 20, 3) + log_lines(300000, 3);
+  dir.write("f", bytes);
+  const std::vector<std::size_t> chunkings[] = {{1}, {3, 1, 7}, {4096}, {65535, 2, 65536}};
+  for (const auto& chunks : chunkings) {
+    plan.injections = {{InjectionKind::short_reads, "f", 0, 0, chunks}};
+    expect_same("short reads of " + std::to_string(chunks[0]));
+  }
+  for (const std::uint64_t after : {0ull, 1ull, 65536ull, 262143ull, 262144ull, 1000001ull}) {
+    plan.injections = {{InjectionKind::fail_read, "f", after, EIO, {}}};
+    expect_same("reads failing after " + std::to_string(after) + " bytes");
+  }
+  // A failure after the last byte of a line that ends with a CR: read_line asks for one
+  // more byte, to see whether an LF follows, before it gives the line.
+  const std::size_t cr = bytes.find('\r', 500000);
+  plan.injections = {{InjectionKind::fail_read, "f", cr + 1, EIO, {}}};
+  expect_same("reads failing right after a CR");
+}
+
+}  // namespace
+}  // namespace tarnwick
