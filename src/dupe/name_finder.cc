@@ -562,16 +562,18 @@ void choose_windows(const NameFinder& f, NameLook& look, const ByteShares& share
   if (best_offset != kNameHead) fill_windows(look.windows, f.names, best_offset, length, shares);
 }
 
-// The first place at or after `from` where a name begins, by the automaton: at the first
-// place where a whole name ends, which lies in the first line that holds one.
+// The first place at or after `from` where a name begins, by the automaton. A name is met
+// where its head ends, so once one is, the bytes up to a head's length past its start may
+// still end the head of a name that began before it.
 std::size_t first_by_automaton(const NameFinder& f, const unsigned char* bytes, std::size_t size,
                                std::size_t from) {
   const std::uint32_t* next = f.next.data();
   std::uint32_t s = 0;
-  for (std::size_t i = from; i < size; ++i) {
+  std::size_t first = size, end = size;
+  for (std::size_t i = from; i < end; ++i) {
     if (s == 0) {
       i = next_start(f, bytes, i, size);
-      if (i == size) break;
+      if (i >= end) break;
     }
     const std::uint32_t step = next[s + f.byte_class[bytes[i]]];
     s = step & ~kHasNames;
@@ -585,15 +587,17 @@ std::size_t first_by_automaton(const NameFinder& f, const unsigned char* bytes, 
         const std::string_view name = f.names[k];
         const std::size_t head = std::min(name.size(), f.head);
         const std::size_t start = i + 1 - head;
-        if (name.size() <= head ||
-            (size - start >= name.size() &&
-             same_folded(bytes + start + head, name.data() + head, name.size() - head))) {
-          return start;
+        if (start < first &&
+            (name.size() <= head ||
+             (size - start >= name.size() &&
+              same_folded(bytes + start + head, name.data() + head, name.size() - head)))) {
+          first = start;
+          end = std::min(size, first + f.head);
         }
       }
     }
   }
-  return size;
+  return first;
 }
 
 }  // namespace

@@ -38,7 +38,19 @@ std::size_t next_x(const char* data, std::size_t size, std::size_t from) {
   return x == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(x) - data);
 }
 
-enum class Reader { lines, lines_with_x, views };
+// The same lines, each pointed at by its line end (the LF of a CR LF too), or by its last
+// byte when it has none.
+std::size_t end_after_x(const char* data, std::size_t size, std::size_t from) {
+  const std::size_t x = next_x(data, size, from);
+  if (x == size) return size;
+  const std::string_view rest(data + x, size - x);
+  const std::size_t end = rest.find_first_of("\r\n");
+  if (end == rest.npos) return size - 1;
+  const bool pair = rest.substr(end, 2) == "\r\n";
+  return x + end + (pair ? 1 : 0);
+}
+
+enum class Reader { lines, lines_with_x, lines_with_x_by_end, views };
 
 struct BlockReaderTest : ::testing::Test {
   ScratchDir dir;
@@ -65,6 +77,10 @@ struct BlockReaderTest : ::testing::Test {
           for_each_found_line(files, h, next_x,
                               [&](std::string_view line) { r.lines.emplace_back(line); });
           break;
+        case Reader::lines_with_x_by_end:
+          for_each_found_line(files, h, end_after_x,
+                              [&](std::string_view line) { r.lines.emplace_back(line); });
+          break;
         case Reader::views:
           for_each_line_view(files, h, [&](std::string_view line) { r.lines.emplace_back(line); });
           break;
@@ -85,6 +101,7 @@ struct BlockReaderTest : ::testing::Test {
     std::erase_if(with_x.lines, [](const std::string& l) { return l.find('X') == l.npos; });
     EXPECT_EQ(read(Reader::views), all);
     EXPECT_EQ(read(Reader::lines_with_x), with_x);
+    EXPECT_EQ(read(Reader::lines_with_x_by_end), with_x);
   }
 };
 
