@@ -187,6 +187,9 @@ int platform_create_new(const std::string& path, const std::string& like, Platfo
 /// Removes the file at `path`; nothing when there is none.
 void platform_remove(const std::string& path);
 
+/// The processors this run may use: those its affinity allows, where the system tells.
+unsigned platform_processors();
+
 /// True when the descriptor is a terminal.
 bool is_terminal(int fd);
 

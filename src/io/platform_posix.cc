@@ -2,6 +2,9 @@
 // queries, directory listing on a case-sensitive file system, processes, signals, the
 // terminal test and the clock.
 #include <dirent.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -294,6 +297,17 @@ void die_by_signal(int signal) {
 bool takes_output_now(int fd) {
   pollfd p{fd, POLLOUT, 0};
   return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+}
+
+unsigned platform_processors() {
+#if defined(__linux__)
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    return static_cast<unsigned>(CPU_COUNT(&allowed));
+  }
+#endif
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
 bool is_terminal(int fd) {

@@ -527,6 +527,19 @@ bool takes_output_now(int fd) {
   return GetFileType(standard_handle(fd)) != FILE_TYPE_PIPE;
 }
 
+unsigned platform_processors() {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    unsigned count = 0;
+    for (; process != 0; process &= process - 1)
+      ++count;
+    return count;
+  }
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors;
+}
+
 bool is_terminal(int fd) {
   DWORD mode;
   return GetConsoleMode(standard_handle(fd), &mode) != 0;

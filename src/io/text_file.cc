@@ -744,7 +744,7 @@ void read_stretch(const PlatformFile& file, Stretch& s, bool first, const LineSe
 // false when the file is to be read on from where it stands, which is where the stretches
 // stopped.
 bool read_in_stretches(OpenFile& f, const LineSearch* search, const LineView& handle_line) {
-  const unsigned processors = std::thread::hardware_concurrency();
+  const unsigned processors = platform_processors();
   std::uint64_t size = 0;
   if (processors <= 2 || !f.platform.injections.empty() || !platform_text_size(f.platform, size)) {
     return false;
