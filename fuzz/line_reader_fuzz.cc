@@ -121,7 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     all.push_back(r.line);
   }
-  const char sought = static_cast<char>(data[kHeader - 1]);
+  // A search points at the bytes of lines; one for a line end would point at the line it
+  // ends, so the byte is never one.
+  const char last = static_cast<char>(data[kHeader - 1]);
+  const char sought = last == '\r' || last == '\n' ? 'f' : last;
   for (const std::string& l : all)
     if (l.find(sought) != std::string::npos) holding.push_back(l);
   const LineSearch search = [sought](const char* at, std::size_t n, std::size_t from) {

@@ -70,7 +70,7 @@ std::size_t next_bytes(const char* data, std::size_t size, std::size_t i) {
 template <typename Bits>
 std::size_t ends_in(Bits cr, Bits lf, unsigned& after_cr) {
   constexpr int kTop = static_cast<int>(sizeof(Bits) * 8 - 1);
-  const auto follows_cr = static_cast<Bits>((cr << 1) | after_cr);
+  const auto follows_cr = static_cast<Bits>(std::uint64_t{cr} << 1 | after_cr);
   after_cr = static_cast<unsigned>(cr >> kTop);
   return static_cast<std::size_t>(std::popcount(cr) +
                                   std::popcount(static_cast<Bits>(lf & ~follows_cr)));
