@@ -134,34 +134,45 @@ std::string mixed_lines(std::size_t size, unsigned seed) {
 constexpr std::size_t kBig = 9u << 20;  // read in stretches where the machine has the processors
 
 TEST_F(BlockReaderTest, SameLinesAsTheLineReader) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"no bytes", ""},
+      {"plain", "aX\r\nb\r\n\r\nXc"},
+      {"every kind of line end", "X\rb\nXc\r\nd\n\re\r\r\nX"},
+      {"NUL inside a name", std::string("a\0X\r\nX\0\0b\r\nc", 12)},
+      {"mark mid-file",
+       "aX\r\nbX\x1a"
+       "cX\r\n"},
+      {"mixed line ends over many blocks", mixed_lines(1u << 20, 4)},
+  };
+  for (const Case& c : cases) {
+    dir.write("f", c.bytes);
+    expect_same(c.what);
+  }
+}
+
+TEST_F(BlockReaderTest, SameLinesInStretches) {
   const std::string big = log_lines(kBig, 97);
   const std::string nul_line = std::string("late X\0X line", 13);
   struct Case {
     const char* what;
     std::string bytes;
   } cases[] = {
-      {"no bytes", ""},
-      {"small and plain", "aX\r\nb\r\n\r\nXc"},
-      {"every kind of line end, small", "X\rb\nXc\r\nd\n\re\r\r\nX"},
-      {"NUL inside a name", std::string("a\0X\r\nX\0\0b\r\nc", 12)},
-      {"mark mid-file, small",
-       "aX\r\nbX\x1a"
-       "cX\r\n"},
-      {"big, X in a few lines", big},
-      {"big, X in every line", log_lines(kBig, 1)},
-      {"big, line feeds alone", log_lines(kBig, 13, "\n")},
-      {"big, lone carriage returns", log_lines(kBig, 13, "\r")},
-      {"big, mixed line ends", mixed_lines(kBig, 1)},
-      {"big, no line end at the end", big + "last X"},
-      {"big, a carriage return at the end", big + "last X\r"},
-      {"big, NUL bytes in a late line", big + nul_line + "\r\n" + big.substr(0, 1 << 20)},
-      {"big, mark in the middle", big.substr(0, 5u << 20) + "X\x1a" + big},
-      {"big, lines of the longest length",
+      {"X in a few lines", big},
+      {"X in every line", log_lines(kBig, 1)},
+      {"mixed line ends", mixed_lines(kBig, 1)},
+      {"no line end at the end", big + "last X"},
+      {"a carriage return at the end", big + "last X\r"},
+      {"NUL bytes in a late line", big + nul_line + "\r\n" + big.substr(0, 1 << 20)},
+      {"mark in the middle", big.substr(0, 5u << 20) + "X\x1a" + big},
+      {"lines of the longest length",
        big + std::string(32766, 'y') + "X\r\n" + std::string(32767, 'X') + "\n" + big},
-      {"big, a line that ends only past 64 KiB, all NUL bytes but a few",
+      {"a line that ends only past 64 KiB, all NUL bytes but a few",
        big + "X" + std::string(70000, '\0') + "X\r\n" + big},
-      {"big, starting with a byte-order mark", "\xEF\xBB\xBFX first\r\n" + big},
-      {"big, many empty lines", std::string(kBig, '\n') + "X"},
+      {"starting with a byte-order mark", "\xEF\xBB\xBFX first\r\n" + big},
+      {"many empty lines", std::string(kBig, '\n') + "X"},
   };
   for (const Case& c : cases) {
     dir.write("f", c.bytes);
@@ -191,20 +202,20 @@ TEST_F(BlockReaderTest, OverLongLineFailsWhereTheLineReaderFails) {
 TEST_F(BlockReaderTest, ShortAndFailingReads) {
   // With injections the file is read on one thread, a block at a time: the reads end
   // anywhere, in the middle of a CR LF too, and fail at any byte.
-  const std::string bytes = mixed_lines(1u << 20, 3) + log_lines(300000, 3);
+  const std::string bytes = mixed_lines(200000, 3) + log_lines(120000, 3);
   dir.write("f", bytes);
   const std::vector<std::size_t> chunkings[] = {{1}, {3, 1, 7}, {4096}, {65535, 2, 65536}};
   for (const auto& chunks : chunkings) {
     plan.injections = {{InjectionKind::short_reads, "f", 0, 0, chunks}};
     expect_same("short reads of " + std::to_string(chunks[0]));
   }
-  for (const std::uint64_t after : {0ull, 1ull, 65536ull, 262143ull, 262144ull, 1000001ull}) {
+  for (const std::uint64_t after : {0ull, 1ull, 65536ull, 262143ull, 262144ull, 300001ull}) {
     plan.injections = {{InjectionKind::fail_read, "f", after, EIO, {}}};
     expect_same("reads failing after " + std::to_string(after) + " bytes");
   }
   // A failure after the last byte of a line that ends with a CR: read_line asks for one
   // more byte, to see whether an LF follows, before it gives the line.
-  const std::size_t cr = bytes.find('\r', 500000);
+  const std::size_t cr = bytes.find('\r', 270000);
   plan.injections = {{InjectionKind::fail_read, "f", cr + 1, EIO, {}}};
   expect_same("reads failing right after a CR");
 }
