@@ -753,7 +753,10 @@ bool read_in_stretches(OpenFile& f, const LineSearch* search, const LineView& ha
   if (size <= from || size - from < 2 * kLeastStretch) return false;
   const std::size_t count = static_cast<std::size_t>(
       std::min<std::uint64_t>({processors, kMostStretches, (size - from) / kLeastStretch}));
-  Stretches all;
+  // Held apart so that its threads are stopped before the file's position is set: on
+  // Windows a read at a place moves the position too.
+  auto stretches = std::make_unique<Stretches>();
+  Stretches& all = *stretches;
   try {
     for (std::size_t k = 0; k < count; ++k) {
       auto& s = *all.parts.emplace_back(std::make_unique<Stretch>());
@@ -811,6 +814,7 @@ bool read_in_stretches(OpenFile& f, const LineSearch* search, const LineView& ha
       break;
     }
   }
+  stretches.reset();
   f.lines_read += lines;
   f.pos = f.fill = 0;
   if (whole) {
