@@ -2,9 +2,13 @@
 //
 // Every report of a name carries the same excerpts, since each one reads the whole board
 // log. So the board log is read once, at the first report, gathering the excerpts of
-// every upload name (all names are sought in one pass over each line); later reports
-// replay them. A name whose excerpts would outgrow the memory set aside for them is read
-// from the board log again at each of its reports.
+// every upload name; later reports replay them. A name whose excerpts would outgrow the
+// memory set aside for them is read from the board log again at each of its reports.
+//
+// The index and the board log are read in blocks (for_each_found_line), and the quick look
+// of the name finder, chosen for the bytes of each file's first block, points at the lines
+// that hold some upload name; only those are handed on, and searched for every name. An
+// index line whose key is an upload's name begins with that name, so it is among them.
 //
 // With SHOW_WHERE, the area listings are read once more, before the first index line,
 // keeping only the entries an upload's name can match, so that each report can say in

@@ -609,8 +609,8 @@ void hand_on_lines(const char* data, std::size_t size, const LineSearch* search,
 constexpr std::size_t kMostStretches = 8;
 constexpr std::uint64_t kLeastStretch = 4u << 20;
 constexpr std::uint64_t kNoEnd = ~std::uint64_t{0};
-constexpr std::size_t kBatchBytes = 64 * 1024;
-constexpr std::size_t kMostHeld = 1u << 20;  // bytes of lines a stretch holds for the reader
+constexpr std::size_t kBatchBytes = 32 * 1024;
+constexpr std::size_t kMostHeld = 512 * 1024;  // bytes of lines a stretch holds for the reader
 
 struct Batch {
   std::string text;                 // the lines, end to end
