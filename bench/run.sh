@@ -156,7 +156,7 @@ run_once() {
     sync  # what the last command wrote goes to disk now, not during this one
     local start end
     start=$(now_ns)
-    eval "${command[$key]}"
+    eval "${command[$key]}" || true  # -F ends 3 when it reports an upload
     end=$(now_ns)
     echo $(((end - start) / 1000))
   )
