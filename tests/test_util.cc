@@ -49,11 +49,11 @@ namespace fs = std::filesystem;
 #ifdef _WIN32
 // Windows has no mkdtemp: a name made of the process id and a count is tried until one is
 // new, which create_directory alone tells.
-ScratchDir::ScratchDir() {
+ScratchDir::ScratchDir(const std::string& parent) {
   static unsigned count = 0;
   for (int tries = 0; tries < 1000; ++tries) {
     const fs::path dir =
-        fs::temp_directory_path() /
+        fs::path(parent) /
         ("tarnwick-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(count++));
     if (fs::create_directory(dir)) {
       root = dir.string();
@@ -63,12 +63,14 @@ ScratchDir::ScratchDir() {
   throw std::runtime_error("no scratch folder could be made");
 }
 #else
-ScratchDir::ScratchDir() {
-  std::string pattern = (fs::temp_directory_path() / "tarnwick-test-XXXXXX").string();
+ScratchDir::ScratchDir(const std::string& parent) {
+  std::string pattern = (fs::path(parent) / "tarnwick-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   root = pattern;
 }
 #endif
+
+ScratchDir::ScratchDir() : ScratchDir(fs::temp_directory_path().string()) {}
 
 ScratchDir::~ScratchDir() {
   std::error_code ignored;
@@ -101,6 +103,29 @@ bool ScratchDir::exists(std::string_view name) const {
 
 void ScratchDir::make_dir(std::string_view name) const {
   fs::create_directories(path(name));
+}
+
+std::string other_file_system(std::string& why) {
+#ifdef _WIN32
+  const std::string other = "Z:\\dev\\shm";  // wine's drive Z: is the root of its machine
+#else
+  const std::string other = "/dev/shm";
+#endif
+  std::error_code unknown;
+  if (!fs::is_directory(other, unknown)) {
+    why = "no " + other + " here";
+    return {};
+  }
+#ifndef _WIN32
+  struct stat a {};
+  struct stat b {};
+  if (::stat(fs::temp_directory_path().c_str(), &a) != 0 || ::stat(other.c_str(), &b) != 0 ||
+      a.st_dev == b.st_dev) {
+    why = other + " is on the scratch folders' file system";
+    return {};
+  }
+#endif
+  return other;
 }
 
 std::map<std::string, std::string> snapshot(const ScratchDir& dir, std::uintmax_t whole_up_to) {
@@ -185,6 +210,18 @@ Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& a
   for (const HANDLE h : {in, to, to_err})
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   return started;
+}
+
+std::string system_words(unsigned long error) {
+  wchar_t text[512];
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           error, 0, text, 512, nullptr);
+  while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L'.'))
+    --n;
+  char oem[1024];
+  const int size = WideCharToMultiByte(CP_OEMCP, 0, text, static_cast<int>(n), oem, sizeof oem,
+                                       nullptr, nullptr);
+  return std::string(oem, static_cast<std::size_t>(size > 0 ? size : 0));
 }
 
 Ran run_tarnwick(const std::string& dir, const std::vector<std::string>& arguments) {
@@ -416,6 +453,14 @@ Ran run_tarnwick_denied(const std::string& dir, const std::vector<std::string>& 
 }
 #endif
 
+std::string on_standard_error(std::string text) {
+#ifdef _WIN32
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+    text.insert(at, 1, '\r');
+#endif
+  return text;
+}
+
 std::string mask_stamps(std::string_view text) {
   static const std::regex stamp(R"(\d\d-\d\d-\d\d\d\d \d\d:\d\d:\d\d: )");
   return std::regex_replace(std::string(text), stamp, "<stamp>");
@@ -609,7 +654,7 @@ Console model_run(const ScratchDir& dir, const std::vector<std::string>& argumen
   Run run;
   run.input_fd = ::open(kNullDevice, O_RDONLY);
   run.keyboard = true;
-  run_program(run, command_tail(arguments));
+  run_program(run, arguments);
   ::close(run.input_fd);
   fs::current_path(back);
   return run.display.model;

@@ -23,6 +23,8 @@ namespace tarnwick::testing {
 /// when the object goes.
 struct ScratchDir {
   ScratchDir();
+  /// The same under the folder `parent` instead, which must exist.
+  explicit ScratchDir(const std::string& parent);
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
@@ -38,6 +40,10 @@ struct ScratchDir {
 
   std::string root;
 };
+
+/// A folder on another file system than the scratch folders': a tmpfs at /dev/shm on
+/// Linux, reached as Z:\\dev\\shm under wine. Empty when there is none, and `why` then says so.
+std::string other_file_system(std::string& why);
 
 /// Every entry under the folder, by its path relative to the root: a regular file's
 /// bytes, or for one larger than `whole_up_to` bytes its size and time of change; any
@@ -88,6 +94,16 @@ std::string deny_reading(const ScratchDir& dir, std::string_view name);
 /// Runs the built tarnwick as run_tarnwick does, as the user of deny_reading: as root, as
 /// user 65534.
 Ran run_tarnwick_denied(const std::string& dir, const std::vector<std::string>& arguments);
+
+#ifdef _WIN32
+/// The system's words for the Win32 error `error` as a diagnostic gives them: the message
+/// without its line end and final stop, in the OEM code page of the rest of the line. They
+/// differ between Windows and wine, and between languages, so they are asked of the system.
+std::string system_words(unsigned long error);
+#endif
+
+/// `text` as standard error holds it: its lines end in CR LF on Windows, in LF elsewhere.
+std::string on_standard_error(std::string text);
 
 /// `text` with every stamp "MM-DD-YYYY HH:MM:SS: " replaced by "<stamp>".
 std::string mask_stamps(std::string_view text);

@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kProgram = "tarnwick: ";
 
 void tell(Diagnostics& diagnostics, std::string line) {
-  line += '\n';
+  line += kErrorLineEnd;
   if (diagnostics.hold || diagnostics.fd < 0) {
     diagnostics.held.push_back(std::move(line));
     return;
@@ -35,6 +35,7 @@ constexpr RoleWords kRoleWords[] = {
     {FileRole::upload_listing, "the upload listing", ""},
     {FileRole::area_listing, "the listing of area ", ""},  // and the area's prefix
     {FileRole::board_log, "the board log", "MAX_LOG"},
+    {FileRole::upload, "the upload", ""},
 };
 
 const RoleWords& words_of(FileRole role) {
@@ -65,6 +66,8 @@ ActionWords words_of(FileAction action) {
       return {"cannot close", ""};
     case FileAction::rename:
       return {"cannot replace", " with its new copy"};
+    case FileAction::move:
+      return {"cannot move", " to "};  // and where it was to go
     case FileAction::none:
       break;
   }
@@ -88,12 +91,6 @@ std::string_view step_doing(RunStep step) {
       return "the duplicate scan failed";
   }
   return "the run failed";
-}
-
-// A path on disk as shown; one that the configuration already began with "./" keeps it once.
-std::string shown(std::string_view path) {
-  if (path.starts_with("./") || path.starts_with(".\\")) path.remove_prefix(2);
-  return shown_path(path);
 }
 
 bool is_open_action(FileAction action) {
@@ -135,16 +132,19 @@ std::string reason_of(const RunError& failure, char drive) {
 std::string absence_text(const FilePlace& place) {
   const std::string quoted = "\"" + place.name + "\"";
   if (place.drive != 0) return quoted + " does not exist: " + drive_text(place.drive);
+  if (!place.share.empty()) {
+    return quoted + " does not exist: " + unreachable_share_text(place.share);
+  }
   if (!place.missing_folder.empty()) {
-    return quoted + " does not exist: there is no folder " + shown(place.missing_folder);
+    return quoted + " does not exist: there is no folder " + shown_path(place.missing_folder);
   }
   if (place.folder) return named_file(place.name, place.path) + " is a folder, not a file";
   return named_file(place.name, place.path) + " does not exist";
 }
 
 std::string absence_text(const ListingPlace& listing) {
-  return absence_text(
-      FilePlace{listing.listing, listing.path, listing.missing_folder, listing.drive, false});
+  return absence_text(FilePlace{listing.listing, listing.path, listing.missing_folder,
+                                listing.drive, listing.share, false});
 }
 
 // Two settings that name one file: "UPLOAD_AREA "UPLOAD\" is also FILE_AREA "UPLOAD/"
@@ -152,7 +152,7 @@ std::string absence_text(const ListingPlace& listing) {
 std::string also_text(std::string_view key, std::string_view value, std::string_view other_key,
                       std::string_view other_value, std::string_view path) {
   return std::string(key) + " \"" + std::string(value) + "\" is also " + std::string(other_key) +
-         " \"" + std::string(other_value) + "\" (" + shown(path) + ")";
+         " \"" + std::string(other_value) + "\" (" + shown_path(path) + ")";
 }
 
 // A command line as typed, each control character as \x and two hex digits, so that it
@@ -199,7 +199,7 @@ WarningSink warning_sink(Diagnostics& diagnostics) {
 
 bool release_held(Diagnostics& diagnostics) {
   if (diagnostics.fd < 0 || diagnostics.held.empty()) return false;
-  std::string text = "\n";
+  std::string text(kErrorLineEnd);
   for (const std::string& line : diagnostics.held)
     text += line;
   diagnostics.held.clear();
@@ -209,8 +209,9 @@ bool release_held(Diagnostics& diagnostics) {
 
 std::string named_file(std::string_view name, std::string_view path) {
   std::string text = "\"" + std::string(name) + "\"";
-  const std::string on_disk = shown(path);
-  if (!on_disk.empty() && on_disk != name) text += " (" + on_disk + ")";
+  const std::string on_disk = shown_path(path);
+  // On Windows the same path in the other separator or in another case says no more.
+  if (!on_disk.empty() && !same_path_name(on_disk, name)) text += " (" + on_disk + ")";
   return text;
 }
 
@@ -234,6 +235,7 @@ std::string failure_text(const RunError& failure, RunStep step, char drive) {
         absent_key(failure).empty() ? " " + named_file(failure.file, failure.path) : "";
     text = std::string(words.verb) + " " + role_words(failure.role, failure.file) + name +
            std::string(words.after);
+    if (failure.action == FileAction::move) text += named_file(failure.to_file, failure.to_path);
   }
   if (const std::string reason = reason_of(failure, drive); !reason.empty()) {
     text += ": " + reason;
@@ -270,6 +272,11 @@ std::string over_capacity_text(const UploadsEnd& end, int capacity) {
          " entries; at most " + std::to_string(capacity);
 }
 
+std::string too_many_named_text(std::size_t named, int capacity) {
+  return "the command line names " + std::to_string(named) + " uploads; at most " +
+         std::to_string(capacity);
+}
+
 std::string missing_index_text(const FilePlace& index, bool checking) {
   if (index.name.empty()) return no_line_text("FILE_INDEX");
   // Where its drive or folder is missing, a make run would not find it either.
@@ -289,14 +296,16 @@ std::string missing_board_log_text(const FilePlace& board_log) {
 }
 
 void warn_of_settings(Diagnostics& diagnostics, const OpenFiles& files, const Settings& settings,
-                      bool making) {
+                      bool making, bool listing_read) {
   const Settings& s = settings;
   if (making && s.file_areas.empty()) {
     warn(diagnostics,
          no_line_text("FILE_AREA") + "; the new index lists no file, so no upload is reported");
   }
+  // The upload listing is read only where there is one to read.
   const std::string uploads = listing_path(s.upload_area);
   for (const std::string& area : s.file_areas) {
+    if (!listing_read || !s.has_upload_area) break;
     if (!same_file(files, uploads, listing_path(area))) continue;
     warn(diagnostics,
          also_text("UPLOAD_AREA", s.upload_area, "FILE_AREA", area, disk_path(files, uploads)) +
@@ -317,6 +326,12 @@ void warn_of_settings(Diagnostics& diagnostics, const OpenFiles& files, const Se
 std::string no_mode_text(std::string_view typed) {
   const std::string_view advice = "use -M or -C (tarnwick --help for more)";
   if (typed.empty()) return "no switch was given; " + std::string(advice);
+  // "-F" alone, or "-F" and a name in one argument.
+  const std::string_view first = typed.substr(0, typed.find(' '));
+  if (first == "-F" || first == "-f") {
+    return "\"" + typed_text(typed) +
+           "\" selects no mode; -F takes the uploads to check, each an argument of its own";
+  }
   return "\"" + typed_text(typed) + "\" selects no mode; " + std::string(advice);
 }
 

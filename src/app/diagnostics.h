@@ -20,16 +20,16 @@ namespace tarnwick {
 struct Diagnostics {
   int fd = -1;        ///< standard error; -1 keeps every line in `held` (tests)
   bool hold = false;  ///< standard error is the screen's terminal: lines wait for its last frame
-  std::vector<std::string> held;  ///< lines not yet written, each with its line feed
+  std::vector<std::string> held;  ///< lines not yet written, each with its line end
 };
 
 /// Sets up `diagnostics` for standard error `error_fd` beside the screen on `screen_fd`.
 void attach_diagnostics(Diagnostics& diagnostics, int error_fd, int screen_fd);
 
-/// Tells "tarnwick: " + `text` and a line feed, at once or held.
+/// Tells "tarnwick: " + `text` and the line end, at once or held.
 void report(Diagnostics& diagnostics, std::string_view text);
 
-/// Tells "tarnwick: warning: " + `text` and a line feed, at once or held.
+/// Tells "tarnwick: warning: " + `text` and the line end, at once or held.
 void warn(Diagnostics& diagnostics, std::string_view text);
 
 /// A sink that passes each warning to warn().
@@ -70,6 +70,9 @@ std::string missing_uploads_text(const ListingPlace& listing);
 /// The diagnostic of an upload listing that holds more than `capacity` entries.
 std::string over_capacity_text(const UploadsEnd& end, int capacity);
 
+/// The diagnostic of an "-F" command line that names `named` uploads, more than `capacity`.
+std::string too_many_named_text(std::size_t named, int capacity);
+
 /// The diagnostic of the index missing, or of no FILE_INDEX line; `checking` (a "-C" run)
 /// adds how it is built.
 std::string missing_index_text(const FilePlace& index, bool checking);
@@ -79,11 +82,12 @@ std::string missing_index_text(const FilePlace& index, bool checking);
 std::string missing_board_log_text(const FilePlace& board_log);
 
 /// Warns of settings that the run takes as they are but that cannot be what was meant: in
-/// a make run (`making`) no FILE_AREA line; the upload area also a file area; MAX_LOG
-/// naming the activity log or the index. Files are compared where they lie on disk, so it
-/// is told once they are there: the activity log open and a make run's index written.
+/// a make run (`making`) no FILE_AREA line; where the upload listing is read
+/// (`listing_read`), the upload area also a file area; MAX_LOG naming the activity log or
+/// the index. Files are compared where they lie on disk, so it is told once they are
+/// there: the activity log open and a make run's index written.
 void warn_of_settings(Diagnostics& diagnostics, const OpenFiles& files, const Settings& settings,
-                      bool making);
+                      bool making, bool listing_read);
 
 /// The diagnostic of a command line that selects no mode: `typed`, the command tail as
 /// typed without its leading spaces (empty: no switch at all).

@@ -2,15 +2,18 @@
 // ends: its last stamped lines, its End line, its report and its exit status.
 #include "app/driver.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "app/screens.h"
 #include "app/terminal.h"
 #include "config/config_check.h"
 #include "dupe/index_builder.h"
+#include "dupe/quarantine.h"
 #include "dupe/scan.h"
 #include "dupe/uploads.h"
 #include "io/platform.h"
@@ -97,11 +100,23 @@ int end_by_failure(Run& run, const RunError& failure) {
   return kExitFailed;
 }
 
-int check_phase(Run& run, Mode mode) {
+// Fills the upload list: from the upload listing, or for "-F" from the command line, whose
+// uploads are named under the trap armed since the start of the run. Returns the run's
+// status where that ends the run.
+std::optional<int> take_uploads(Run& run, Mode mode) {
   run.step = RunStep::uploads;
+  const Settings& s = run.settings;
+  if (mode == Mode::hook) {
+    if (!name_uploads(run.files, run.log, run.uploads, run.hook_uploads, s.max_uploads)) {
+      const int status = end_trapped(run, {over_capacity_line(s.max_uploads)});
+      report(run.diagnostics, too_many_named_text(run.hook_uploads.size(), s.max_uploads));
+      return status;
+    }
+    disarm_fault_trap(run.trap);
+    return std::nullopt;
+  }
   const UploadSteps steps{[&run] { arm_fault_trap(run.trap); },
                           [&run] { disarm_fault_trap(run.trap); }};
-  const Settings& s = run.settings;
   const UploadsEnd loaded =
       load_uploads(run.files, run.log, run.uploads, s.upload_area, s.max_uploads, steps);
   switch (loaded.how) {
@@ -123,8 +138,14 @@ int check_phase(Run& run, Mode mode) {
     case UploadsEnd::loaded:
       break;
   }
+  return std::nullopt;
+}
+
+int check_phase(Run& run, Mode mode) {
+  if (const std::optional<int> ended = take_uploads(run, mode)) return *ended;
 
   run.step = RunStep::scan;
+  const Settings& s = run.settings;
   // A missing board log loses every excerpt: it is told on standard error as well.
   const auto board_log_missing = [&run] {
     const std::string text = missing_board_log_text(file_place(run.files, run.settings.max_log));
@@ -138,13 +159,19 @@ int check_phase(Run& run, Mode mode) {
       const int status = end_section(
           run, {"*Index ", s.file_index, " not found - Tarnwick terminated"}, kExitFailed);
       report(run.diagnostics,
-             missing_index_text(file_place(run.files, s.file_index), mode == Mode::check));
+             missing_index_text(file_place(run.files, s.file_index), mode != Mode::make));
       return status;
     }
     case ScanEnd::finished:
       break;
   }
-  return end_section(run, {}, kExitDone);
+  if (mode != Mode::hook) return end_section(run, {}, kExitDone);
+  if (!s.quarantine.empty()) {
+    quarantine_uploads(run.files, run.log, run.hook_uploads, scanned.reported, s.quarantine);
+  }
+  const bool any =
+      std::find(scanned.reported.begin(), scanned.reported.end(), true) != scanned.reported.end();
+  return end_section(run, {}, any ? kExitReported : kExitDone);
 }
 
 int drive(Run& run, Mode mode, std::string_view tail) {
@@ -168,6 +195,7 @@ int drive(Run& run, Mode mode, std::string_view tail) {
     report(run.diagnostics, missing_config_text(std::filesystem::current_path(unknown).string()));
     return finish(run, kExitFailed);
   }
+  run.configured = true;
   run.files.drives = run.settings.drive_map;
 
   run.step = RunStep::open_log;
@@ -183,46 +211,15 @@ int drive(Run& run, Mode mode, std::string_view tail) {
         run.files, run.log, run.settings.file_index, run.settings.file_areas,
         [&run](const ListingPlace& listing) { warn(run.diagnostics, missing_area_text(listing)); });
   }
-  warn_of_settings(run.diagnostics, run.files, run.settings, mode == Mode::make);
+  warn_of_settings(run.diagnostics, run.files, run.settings, mode == Mode::make,
+                   mode != Mode::hook);
+  // A board that checks its uploads only as they arrive has no upload area to check.
+  if (mode == Mode::make && !run.settings.has_upload_area) return end_section(run, {}, kExitDone);
   return check_phase(run, mode);
 }
 
-}  // namespace
-
-std::string command_tail(const std::vector<std::string>& arguments) {
-  std::string tail;
-  for (const std::string& argument : arguments)
-    tail += " " + argument;
-  return tail;
-}
-
-std::string command_text(std::string_view tail) {
-  return upper_case(trim_leading(tail));
-}
-
-Mode select_mode(std::string_view text) {
-  if (text == "-M") return Mode::make;
-  if (text == "-C") return Mode::check;
-  if (text == "--HELP" || text == "-H" || text == "-?" || text == "/?") return Mode::help;
-  if (text == "--VERSION") return Mode::version;
-  return Mode::usage;
-}
-
-std::string version_line() {
-  return "tarnwick " TARNWICK_VERSION "\n";
-}
-
-void attach_standard_streams(Run& run) {
-  run.output_fd = 1;
-  attach_display(run.display, 1);
-  attach_diagnostics(run.diagnostics, 2, 1);
-  run.input_fd = 0;
-  run.keyboard = is_terminal(0) && is_terminal(1);
-}
-
-int run_program(Run& run, std::string_view tail) {
-  run.command_text = command_text(tail);
-  const Mode mode = select_mode(run.command_text);
+// Runs `mode` on the run's display and returns the exit status.
+int run_mode(Run& run, Mode mode, std::string_view tail) {
   if (mode == Mode::version) {
     if (run.output_fd < 0) return kExitDone;
     return write_all(run.output_fd, version_line()) ? kExitDone : kExitFailed;
@@ -255,10 +252,66 @@ int run_program(Run& run, std::string_view tail) {
     } catch (const RunError&) {
     }
   }
+  // HOOK_FAILURE ACCEPT: a board host that removes every upload a check rejects keeps the
+  // uploads when the check cannot run. It speaks for the runs that read it.
+  if (mode == Mode::hook && status == kExitFailed && run.configured &&
+      run.settings.hook_failure_accept) {
+    status = kExitDone;
+  }
   flush_display(run.display);
   // Held lines come after the last frame, below it.
   release_held(run.diagnostics);
   return status;
+}
+
+}  // namespace
+
+std::string command_tail(const std::vector<std::string>& arguments) {
+  std::string tail;
+  for (const std::string& argument : arguments)
+    tail += " " + argument;
+  return tail;
+}
+
+std::string command_text(std::string_view tail) {
+  return upper_case(trim_leading(tail));
+}
+
+Mode select_mode(std::string_view text) {
+  if (text == "-M") return Mode::make;
+  if (text == "-C") return Mode::check;
+  if (text == "--HELP" || text == "-H" || text == "-?" || text == "/?") return Mode::help;
+  if (text == "--VERSION") return Mode::version;
+  return Mode::usage;
+}
+
+bool is_hook_command(const std::vector<std::string>& arguments) {
+  return arguments.size() >= 2 && upper_case(arguments[0]) == "-F";
+}
+
+std::string version_line() {
+  return "tarnwick " TARNWICK_VERSION "\n";
+}
+
+void attach_standard_streams(Run& run) {
+  run.output_fd = 1;
+  attach_display(run.display, 1);
+  attach_diagnostics(run.diagnostics, 2, 1);
+  run.input_fd = 0;
+  run.keyboard = is_terminal(0) && is_terminal(1);
+}
+
+int run_program(Run& run, std::string_view tail) {
+  run.command_text = command_text(tail);
+  return run_mode(run, select_mode(run.command_text), tail);
+}
+
+int run_program(Run& run, const std::vector<std::string>& arguments) {
+  const std::string tail = command_tail(arguments);
+  if (!is_hook_command(arguments)) return run_program(run, tail);
+  run.command_text = command_text(tail);
+  run.hook_uploads.assign(arguments.begin() + 1, arguments.end());
+  return run_mode(run, Mode::hook, tail);
 }
 
 }  // namespace tarnwick

@@ -10,7 +10,7 @@
 namespace tarnwick {
 
 /// What the command line asks for.
-enum class Mode { usage, help, version, make, check };
+enum class Mode { usage, help, version, make, check, hook };
 
 /// The command tail of a platform that passes separate arguments: each argument after the
 /// program's name, with one space before it.
@@ -22,6 +22,10 @@ std::string command_text(std::string_view tail);
 /// "-M" makes, "-C" checks; "--HELP", "-H", "-?" and "/?" ask for the usage screen,
 /// "--VERSION" for the version line; anything else shows the usage screen as a mistake.
 Mode select_mode(std::string_view text);
+
+/// True when `arguments` ask for the check of uploads as they arrive: the first,
+/// upper-cased, is "-F", and at least one follows; each of those names an upload.
+bool is_hook_command(const std::vector<std::string>& arguments);
 
 /// The version line: "tarnwick 1.00" and a line feed.
 std::string version_line();
@@ -37,5 +41,9 @@ void attach_standard_streams(Run& run);
 /// the run, `run.interrupted_by` names it. The lines for standard error go to
 /// `run.diagnostics`, and those it held are written after the last frame.
 int run_program(Run& run, std::string_view tail);
+
+/// Runs what the process's arguments ask for, as the form above does with their tail, but
+/// for an "-F" command line, whose uploads are taken one by one, as given.
+int run_program(Run& run, const std::vector<std::string>& arguments);
 
 }  // namespace tarnwick

@@ -11,10 +11,10 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 #endif
   tarnwick::catch_interrupts();
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> arguments = tarnwick::process_arguments(argc, argv);
   tarnwick::Run run;
   tarnwick::attach_standard_streams(run);
-  const int status = tarnwick::run_program(run, tarnwick::command_tail(arguments));
+  const int status = tarnwick::run_program(run, arguments);
   if (run.interrupted_by != 0) tarnwick::die_by_signal(run.interrupted_by);
   return status;
 }

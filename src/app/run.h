@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/diagnostics.h"
 #include "app/display.h"
@@ -14,9 +15,10 @@
 namespace tarnwick {
 
 /// Exit statuses.
-inline constexpr int kExitDone = 0;    ///< the duplicate scan reached its end
-inline constexpr int kExitFailed = 1;  ///< any other end of a "-M" or "-C" run
-inline constexpr int kExitUsage = 2;   ///< the command line selected no mode
+inline constexpr int kExitDone = 0;      ///< the duplicate scan reached its end
+inline constexpr int kExitFailed = 1;    ///< any other end of a "-M", "-C" or "-F" run
+inline constexpr int kExitUsage = 2;     ///< the command line selected no mode
+inline constexpr int kExitReported = 3;  ///< an "-F" run reported an upload it checked
 
 /// Everything a run shares, from its start to its end.
 struct Run {
@@ -25,6 +27,8 @@ struct Run {
   OpenFiles files;
   FaultTrap trap;
   std::string command_text;
+  std::vector<std::string> hook_uploads;  ///< "-F": the uploads the command line names
+  bool configured = false;                ///< the configuration has been read
   Settings settings;
   ActivityLog log;
   UploadList uploads;

@@ -70,7 +70,10 @@ constexpr ConfigKey kKeys[] = {
      },
      nullptr},
     {"UPLOAD_AREA",
-     [](Settings& s, const std::string& value, const LinePlace&) { s.upload_area = value; },
+     [](Settings& s, const std::string& value, const LinePlace&) {
+       s.upload_area = value;
+       s.has_upload_area = true;
+     },
      nullptr},
     {"FILE_INDEX",
      [](Settings& s, const std::string& value, const LinePlace&) { s.file_index = value; },

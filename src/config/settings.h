@@ -22,6 +22,7 @@ inline constexpr int kMostMaxUploads = 10000;
 struct Settings {
   std::vector<std::string> file_areas;     ///< directory prefixes, in file order
   std::string upload_area;                 ///< directory prefix of the upload area
+  bool has_upload_area = false;            ///< an UPLOAD_AREA line was read
   std::string file_index;                  ///< path of the index file
   std::string dup_log;                     ///< path of the activity log
   std::string max_log;                     ///< path of the board's own log

@@ -19,6 +19,16 @@ char lacking_separator(const OpenFiles& files, std::string_view prefix) {
   return slashes ? '/' : '\\';
 }
 
+// The letter of a drive that `missing` says is not there, upper-cased, when no DRIVE_MAP
+// line maps it; else 0.
+char drive_of(const OpenFiles& files, const MissingPlace& missing) {
+  if (missing.kind != MissingKind::drive || missing.path.empty()) return 0;
+  const char c = missing.path[0];
+  const char letter = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  if (letter < 'A' || letter > 'Z') return 0;
+  return files.drives[static_cast<std::size_t>(letter - 'A')].empty() ? letter : 0;
+}
+
 }  // namespace
 
 std::string disk_path(const OpenFiles& files, std::string_view name) {
@@ -28,22 +38,19 @@ std::string disk_path(const OpenFiles& files, std::string_view name) {
 }
 
 char unmapped_drive(const OpenFiles& files, std::string_view name) {
-  if (name.size() < 2 || name[1] != ':') return 0;
-  const char letter =
-      name[0] >= 'a' && name[0] <= 'z' ? static_cast<char>(name[0] - 'a' + 'A') : name[0];
-  if (letter < 'A' || letter > 'Z') return 0;
-  if (!files.drives[static_cast<std::size_t>(letter - 'A')].empty()) return 0;
-  // The drive's root: on a system without drive letters, a folder "C:" in the current one.
-  const char root[] = {letter, ':', '\\', '\0'};
-  return folder_exists(files, root) ? 0 : letter;
+  // On a system without drive letters, the drive of an unmapped letter is a folder "C:" in
+  // the current one; on Windows the drive itself, also in a \\?\ name.
+  return drive_of(files, missing_place(files, name));
 }
 
 FilePlace file_place(const OpenFiles& files, std::string_view name) {
+  const MissingPlace missing = missing_place(files, name);
   FilePlace place;
   place.name = name;
   place.path = disk_path(files, name);
-  place.missing_folder = missing_folder(files, name);
-  place.drive = unmapped_drive(files, name);
+  if (missing.kind == MissingKind::folder) place.missing_folder = missing.path;
+  place.drive = drive_of(files, missing);
+  if (missing.kind == MissingKind::share) place.share = missing.path;
   place.folder = !name.empty() && folder_exists(files, name);
   return place;
 }
@@ -56,6 +63,7 @@ ListingPlace listing_place(const OpenFiles& files, std::string_view prefix) {
   place.path = file.path;
   place.missing_folder = file.missing_folder;
   place.drive = file.drive;
+  place.share = file.share;
   place.separator = lacking_separator(files, prefix);
   return place;
 }

@@ -14,9 +14,10 @@ namespace tarnwick {
 /// nothing.
 std::string disk_path(const OpenFiles& files, std::string_view name);
 
-/// The drive letter that `name` begins with ("C:\BBS\" or "C:BBS\"), upper-cased, when no
-/// DRIVE_MAP line maps it and there is no such drive (on a system without drive letters:
-/// no folder of that name); 0 for any other name. Raises nothing.
+/// The drive letter that `name` begins with ("C:\BBS\" or "C:BBS\"; on Windows also
+/// "\\?\C:\BBS\"), upper-cased, when no DRIVE_MAP line maps it and there is no such drive
+/// (on a system without drive letters: no folder of that name); 0 for any other name.
+/// Raises nothing.
 char unmapped_drive(const OpenFiles& files, std::string_view name);
 
 /// Where a file is on disk, and for a missing one, why it is not there.
@@ -25,6 +26,7 @@ struct FilePlace {
   std::string path;            ///< the file on disk, as far as its folders are found
   std::string missing_folder;  ///< the first folder on its way that does not exist, on disk
   char drive = 0;              ///< the drive it begins with, when unmapped_drive gives one
+  std::string share;           ///< the network share it begins with, when that cannot be reached
   bool folder = false;         ///< it names a folder, not a file
 };
 
@@ -38,6 +40,7 @@ struct ListingPlace {
   std::string path;            ///< the listing on disk, as far as its folders are found
   std::string missing_folder;  ///< the first folder on its way that does not exist, on disk
   char drive = 0;              ///< the drive it begins with, when unmapped_drive gives one
+  std::string share;           ///< the network share it begins with, when that cannot be reached
   char separator = 0;  ///< for a prefix that names a folder but ends in no separator, the one
                        ///< it lacks: '/' when it holds slashes only, else '\\'; 0 otherwise
 };

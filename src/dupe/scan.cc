@@ -38,6 +38,7 @@ struct NameExcerpts {
   std::string bytes;
   std::vector<std::uint32_t> ends;
   bool overflowed = false;
+  bool reported = false;
 };
 
 struct BoardLog {
@@ -183,7 +184,7 @@ ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& up
     if (options.board_log_missing) options.board_log_missing();
   }
 
-  if (!file_exists(files, file_index)) return {ScanEnd::index_missing};
+  if (!file_exists(files, file_index)) return {ScanEnd::index_missing, {}};
   const FileHandle index = free_handle(files);
   open_file(files, file_index, index, OpenMode::reading, FileRole::index);
 
@@ -233,12 +234,18 @@ ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& up
     }
     for (const std::size_t spelling : it->second) {
       NameExcerpts& n = names[spelling];
+      n.reported = true;
       log_line(files, log, {"Duplicate Upload = ", n.name});
       if (show_where) log_where(files, log, line, prefix);
       report_excerpts(files, log, board, names, finder, n);
     }
   });
-  return {};
+  ScanEnd end;
+  for (const std::string& name : uploads.names) {
+    const auto it = by_spelling.find(name);
+    end.reported.push_back(it != by_spelling.end() && names[it->second].reported);
+  }
+  return end;
 }
 
 }  // namespace tarnwick

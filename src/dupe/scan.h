@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dupe/uploads.h"
 #include "io/activity_log.h"
@@ -20,6 +21,8 @@ struct ScanEnd {
     index_missing,  ///< the index file does not exist
   };
   How how = finished;
+  std::vector<bool> reported;  ///< finished: for each upload, in list order, whether a
+                               ///< "Duplicate Upload = " line named it
 };
 
 /// What the settings add to the scan; all of it is off by default.

@@ -62,4 +62,26 @@ UploadsEnd load_uploads(OpenFiles& files, ActivityLog& log, UploadList& uploads,
   return end;
 }
 
+std::string_view upload_file_name(std::string_view argument) {
+  const std::size_t separator = argument.find_last_of("/\\");
+  if (separator != std::string_view::npos) return argument.substr(separator + 1);
+  const bool drive =
+      argument.size() >= 2 && argument[1] == ':' &&
+      ((argument[0] >= 'A' && argument[0] <= 'Z') || (argument[0] >= 'a' && argument[0] <= 'z'));
+  return drive ? argument.substr(2) : argument;
+}
+
+bool name_uploads(OpenFiles& files, ActivityLog& log, UploadList& uploads,
+                  std::span<const std::string> arguments, int capacity) {
+  uploads.names.clear();
+  uploads.count = 0;
+  for (const std::string& argument : arguments) {
+    if (uploads.count == capacity) return false;
+    log_line(files, log, {"Checking Upload ", argument});
+    uploads.names.emplace_back(base_name(upload_file_name(argument)));
+    ++uploads.count;
+  }
+  return true;
+}
+
 }  // namespace tarnwick

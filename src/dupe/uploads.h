@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,5 +48,16 @@ struct UploadSteps {
 /// over capacity.
 UploadsEnd load_uploads(OpenFiles& files, ActivityLog& log, UploadList& uploads,
                         std::string_view upload_area, int capacity, const UploadSteps& steps);
+
+/// The file name of an upload as a command line names it: what follows its last "/" or
+/// "\\", or with neither, what follows a drive's letter and colon ("C:FOO.ZIP"); else the
+/// whole argument.
+std::string_view upload_file_name(std::string_view argument);
+
+/// Fills `uploads` with the base names of the uploads `arguments` name, in their order,
+/// writing "Checking Upload " and the argument as given for each. Stops before the
+/// argument that would exceed `capacity`, writing nothing for it; false then.
+bool name_uploads(OpenFiles& files, ActivityLog& log, UploadList& uploads,
+                  std::span<const std::string> arguments, int capacity);
 
 }  // namespace tarnwick

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "io/platform_impl.h"
 #include "io/run_error.h"
@@ -85,6 +86,16 @@ int replace_error_code(int err) {
   }
 }
 
+int move_error_code(int err) {
+  switch (err) {
+    case EEXIST:
+    case ENOTEMPTY:
+      return kFileAlreadyExists;
+    default:
+      return replace_error_code(err);
+  }
+}
+
 char fold(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -104,11 +115,22 @@ int failure_code(FileAction action, int system_error) {
       return err == ENOSPC ? kDiskFull : kPathFileAccessError;
     case FileAction::rename:
       return replace_error_code(err);
+    case FileAction::move:
+      return move_error_code(err);
     case FileAction::read:
     case FileAction::none:
       break;
   }
   return io_error_code(err);
+}
+
+bool same_path_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (is_separator(a[i]) && is_separator(b[i])) continue;
+    if (kCaseBlindNames ? fold(a[i]) != fold(b[i]) : a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 bool same_folded(std::string_view a, std::string_view b) {
@@ -129,6 +151,7 @@ constexpr std::size_t kMaxComponent = 255;
 constexpr std::size_t kMaxPath = 4095;
 constexpr char kEndOfFileMark = 26;
 constexpr std::size_t kAppendWindow = 128;
+constexpr std::size_t kCopyBuffer = 1 << 20;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The longest pause between two tries for a lock another run holds.
 constexpr unsigned kLongestLockPauseMs = 20;
@@ -146,18 +169,7 @@ bool entry_exists(const std::string& path) {
 // name beside it is put after.
 std::size_t folder_length(std::string_view path) {
   const auto last = std::find_if(path.rbegin(), path.rend(), is_separator);
-  return std::max(static_cast<std::size_t>(path.rend() - last), root_length(path));
-}
-
-// Path text compared as the system compares names: either separator the same, and on a
-// system blind to case, a to z in any case.
-bool same_path_text(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (is_separator(a[i]) && is_separator(b[i])) continue;
-    if (kCaseBlindNames ? fold(a[i]) != fold(b[i]) : a[i] != b[i]) return false;
-  }
-  return true;
+  return std::max(static_cast<std::size_t>(path.rend() - last), name_root(path).length);
 }
 
 // The injections of `plan` for `path`: those whose path part ends its path on disk, at a
@@ -276,34 +288,43 @@ int pass_byte_order_mark(Handle handle, PlatformFile& file) {
   return seek_handle(handle, 0, error) ? 0 : refusal(file, FileAction::read, error);
 }
 
-// Appending: the file's lock, taken before its end is looked at, so that two runs never
-// cut the same mark or write into each other's lines. While another open holds it, it is
-// tried again after short pauses, until `wait` has passed; an interrupt ends the wait at
-// once (Interrupted is thrown). A file system that keeps no locks leaves the file
-// unlocked, as appending always was there.
-int lock_for_append(OpenedHandle& opened, std::chrono::milliseconds wait, PlatformFile& file) {
+// What one try of a step that others may hold up gave.
+enum class Try { done, refused, held };
+
+// Tries `step` again after short pauses for as long as others hold it up, until `wait`
+// has passed (then Try::held); an interrupt ends the wait at once (Interrupted is thrown).
+template <typename Step>
+Try tried_until(std::chrono::milliseconds wait, Step step) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point until = Clock::now() + wait;
   unsigned pause_ms = 1;
   for (;;) {
-    int error = 0;
-    if (try_lock_handle(opened.handle, error)) {
-      opened.locked = true;
-      return 0;
-    }
-    const int err = errno_of(error);
-    if (err != EAGAIN && err != EINTR) return 0;
+    if (const Try got = step(); got != Try::held) return got;
     check_interrupt();
     const Clock::time_point now = Clock::now();
-    if (now >= until) {
-      file.system_error = error;
-      file.own_refusal = OwnRefusal::locked;
-      return kPermissionDenied;
-    }
+    if (now >= until) return Try::held;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
     pause_briefly(static_cast<unsigned>(std::clamp<long long>(left, 1, pause_ms)));
     pause_ms = std::min(pause_ms * 2, kLongestLockPauseMs);
   }
+}
+
+// Appending: the file's lock, taken before its end is looked at, so that two runs never
+// cut the same mark or write into each other's lines. While another open holds it, it is
+// tried again until `wait` has passed. A file system that keeps no locks leaves the file
+// unlocked, as appending always was there.
+int lock_for_append(OpenedHandle& opened, std::chrono::milliseconds wait, PlatformFile& file) {
+  int error = 0;
+  const Try got = tried_until(wait, [&] {
+    if (try_lock_handle(opened.handle, error)) return Try::done;
+    const int err = errno_of(error);
+    return err == EAGAIN || err == EINTR ? Try::held : Try::refused;
+  });
+  if (got == Try::done) opened.locked = true;
+  if (got != Try::held) return 0;
+  file.system_error = error;
+  file.own_refusal = OwnRefusal::locked;
+  return kPermissionDenied;
 }
 
 // Appending, with the lock held: the first end-of-file mark in the last 128 bytes ends
@@ -333,6 +354,66 @@ int place_for_append(Handle handle, const HandleInfo& info, PlatformFile& file) 
   return 0;
 }
 
+// A refused move's failure code. A missing `from` and a missing folder of `to` give the
+// same error; with `from` there, it is the folder.
+int move_refusal(const std::string& from, int error) {
+  if (errno_of(error) == ENOENT && entry_exists(from)) return kPathNotFound;
+  return failure_code(FileAction::move, error);
+}
+
+// The move between two file systems: `from` copied to the new file `to`, which is flushed
+// to disk and closed before `from` is removed. Whatever fails, the copy goes again and
+// `from` stays.
+int copy_then_remove(const std::string& from, const std::string& to, const InjectionPlan* plan,
+                     int& error) {
+  PlatformFile source;
+  if (const int code = platform_open(from, OpenMode::reading, source, plan); code != 0) {
+    error = source.system_error;
+    return code;
+  }
+  Handle handle = -1;
+  if (!uninterrupted(error, [&] { return create_handle(to, from, handle, error); })) {
+    close_quietly(source.handle);
+    return errno_of(error) == EEXIST ? kFileAlreadyExists
+                                     : failure_code(FileAction::open_writing, error);
+  }
+  PlatformFile copy;
+  adopt_file(copy, handle, {}, injections_for(plan, to));
+  int code = 0;
+  try {
+    std::vector<char> buffer(kCopyBuffer);
+    for (;;) {
+      const long n = platform_read(source, buffer.data(), buffer.size());
+      if (n < 0) {
+        code = static_cast<int>(-n);
+        error = source.system_error;
+      }
+      if (n <= 0) break;
+      code = platform_write(copy, buffer.data(), static_cast<std::size_t>(n));
+      if (code != 0) {
+        error = copy.system_error;
+        break;
+      }
+    }
+  } catch (...) {
+    // An interrupt: the run ends, and the upload stays where it was.
+    close_quietly(copy.handle);
+    close_quietly(source.handle);
+    platform_remove(to);
+    throw;
+  }
+  if (code == 0 && (code = platform_sync(copy)) != 0) error = copy.system_error;
+  const int closed = platform_close(copy);
+  if (code == 0 && closed != 0) {
+    code = closed;
+    error = copy.system_error;
+  }
+  close_quietly(source.handle);
+  if (code == 0 && !remove_file(from, error)) code = move_refusal(from, error);
+  if (code != 0) platform_remove(to);
+  return code;
+}
+
 // The number of the process that wrote `name`, a new file beside the file of name `stem`
 // (kSiblingMark included); nothing for a name that is no such file.
 std::optional<unsigned long> sibling_writer(std::string_view name, std::string_view stem) {
@@ -357,6 +438,8 @@ std::optional<unsigned long> sibling_writer(std::string_view name, std::string_v
 int check_file_name(std::string_view name) {
   if (name.empty()) return kBadFileNameOrNumber;
   if (name.size() > kMaxPath) return kBadFileName;
+  // A verbatim prefix is no part of the name; what follows it is checked as any name is.
+  name.remove_prefix(name_root(name).verbatim);
   std::size_t part = 0;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
@@ -378,7 +461,7 @@ int check_file_name(std::string_view name) {
 
 int resolve_path(std::string_view name, std::string& path) {
   // The root is kept as written, its separators made the system's own.
-  const std::size_t root = root_length(name);
+  const std::size_t root = name_root(name).length;
   path.assign(name.substr(0, root));
   std::replace_if(path.begin(), path.end(), is_separator, kPathSeparator);
   std::size_t i = root;
@@ -430,6 +513,22 @@ bool platform_file_exists(std::string_view name) {
   // A file that may not be read is there all the same: opening it says why it is refused.
   const EntryKind kind = entry_kind(path);
   return kind == EntryKind::other || kind == EntryKind::refused;
+}
+
+MissingPlace platform_missing_place(std::string_view name) {
+  const NameRoot root = name_root(name);
+  if (root.kind != MissingKind::none && !entry_exists(root.probe)) return {root.kind, root.shown};
+  // The walk starts after the root: neither a drive nor a share is a folder of its own.
+  for (std::size_t at = root.length; at < name.size(); ++at) {
+    if (!is_separator(name[at])) continue;
+    const std::string_view folder = name.substr(0, at + 1);
+    if (platform_folder_exists(folder)) continue;
+    std::string path;
+    resolve_path(folder, path);
+    if (path.size() > 1 && is_separator(path.back())) path.pop_back();
+    return {MissingKind::folder, path};
+  }
+  return {};
 }
 
 int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
@@ -581,7 +680,18 @@ int platform_close(PlatformFile& file) {
 
 int platform_replace(const std::string& from, const std::string& to, int* system_error) {
   int error = 0;
-  if (rename_path(from, to, error)) {
+  // Where a file that others have open cannot be replaced (Windows), the rename waits
+  // for them: a check that reads the index reads it to its end and then closes it.
+  const Try got = tried_until(kReplaceWait, [&] {
+    // A check may open the file and close it again between a rename and the look at it:
+    // only a rename refused again and again while no other open is seen is a refusal.
+    for (int look = 0; look < 3; ++look) {
+      if (rename_path(from, to, error)) return Try::done;
+      if (open_elsewhere(to)) return Try::held;
+    }
+    return Try::refused;
+  });
+  if (got == Try::done) {
     // The rename itself is an entry of the folder, kept apart from the file's data.
     sync_folder(to.substr(0, folder_length(to)));
     return 0;
@@ -590,6 +700,22 @@ int platform_replace(const std::string& from, const std::string& to, int* system
   // Either end may be the one missing; with `from` there, it is the folder of `to`.
   if (errno_of(error) == ENOENT && entry_exists(from)) return kPathNotFound;
   return failure_code(FileAction::rename, error);
+}
+
+int platform_move(const std::string& from, const std::string& to, const InjectionPlan* injections,
+                  int* system_error) {
+  int error = 0;
+  const bool other_device =
+      planned(injections_for(injections, from), InjectionKind::other_device) != nullptr;
+  if (other_device) {
+    error = system_error_of(EXDEV);
+  } else if (uninterrupted(error, [&] { return rename_new(from, to, error); })) {
+    return 0;
+  }
+  const int code = errno_of(error) == EXDEV ? copy_then_remove(from, to, injections, error)
+                                            : move_refusal(from, error);
+  if (code != 0 && system_error != nullptr) *system_error = error;
+  return code;
 }
 
 int platform_probe_write(const std::string& path, int* system_error) {
@@ -646,8 +772,8 @@ long write_standard(int fd, const char* data, std::size_t n) {
   for (;;) {
     std::size_t put = 0;
     int error = 0;
-    const bool written =
-        write_handle(standard_stream(fd), data, std::min(n, kMostAtOnce), put, error);
+    const bool written = write_handle(standard_stream(fd), data, std::min(n, kMostAtOnce), put,
+                                      error, WriteWait::cut);
     if (put > 0) return static_cast<long>(put);
     if (written || errno_of(error) != EINTR) return -1;
     // A reader that holds up output is not waited for once an interrupt has come.

@@ -38,6 +38,26 @@ int resolve_path(std::string_view name, std::string& path);
 /// True when `name` resolves to a folder.
 bool platform_folder_exists(std::string_view name);
 
+/// What is missing on the way to a file.
+enum class MissingKind {
+  none,    ///< nothing: every folder on the way is there
+  folder,  ///< a folder after the name's root
+  drive,   ///< the drive the name begins with
+  share,   ///< the network share the name begins with: its server, or the share itself
+};
+
+/// The first thing on the way to a file that does not exist.
+struct MissingPlace {
+  MissingKind kind = MissingKind::none;
+  std::string path;  ///< a folder as the system was asked for it (its separators the system's);
+                     ///< a drive ("C:") or a share ("\\SERVER\BBS") as a diagnostic names it
+};
+
+/// The first thing missing on the way to the file `name`: the drive or network share it
+/// begins with when that cannot be reached, else the first folder after that root that
+/// does not exist.
+MissingPlace platform_missing_place(std::string_view name);
+
 /// True when `name` resolves to something that exists and is not a folder, whether or not
 /// it may be read; also when the system refuses to tell.
 bool platform_file_exists(std::string_view name);
@@ -48,14 +68,15 @@ bool platform_identity(const std::string& path, FileIdentity& id);
 /// What the platform can be made to do to one file, so that tests reach the refusals a
 /// healthy machine seldom gives. The program itself never arms one.
 enum class InjectionKind {
-  refuse_open,  ///< the open fails as if the platform had reported `error`
-  vanish,       ///< the file is removed right before it is opened
-  fail_read,    ///< reads deliver the first `after` bytes, then fail with `error`
-  fail_write,   ///< writes take `after` bytes in all, then fail with `error`
-  fail_close,   ///< closing fails with `error` (the file is closed all the same)
-  short_reads,  ///< once `after` bytes are read, each read delivers at most the next of
-                ///< `chunks` bytes, in turn
-  fail_sync,    ///< waiting for the written data to reach the disk fails with `error`
+  refuse_open,   ///< the open fails as if the platform had reported `error`
+  vanish,        ///< the file is removed right before it is opened
+  fail_read,     ///< reads deliver the first `after` bytes, then fail with `error`
+  fail_write,    ///< writes take `after` bytes in all, then fail with `error`
+  fail_close,    ///< closing fails with `error` (the file is closed all the same)
+  short_reads,   ///< once `after` bytes are read, each read delivers at most the next of
+                 ///< `chunks` bytes, in turn
+  fail_sync,     ///< waiting for the written data to reach the disk fails with `error`
+  other_device,  ///< a move of the file finds its destination on another file system
 };
 
 /// One injection, played on every file whose path on disk ends with the path part `file`.
@@ -83,6 +104,10 @@ enum class OwnRefusal {
 /// How long opening a file for appending waits, at most, for another open (another run)
 /// to give back the file's lock.
 inline constexpr std::chrono::milliseconds kAppendLockWait{60000};
+
+/// How long replacing a file waits, at most, for the other opens of it (the checks that
+/// read it) to end, where the system cannot replace a file that is open.
+inline constexpr std::chrono::milliseconds kReplaceWait{60000};
 
 /// An open platform file.
 struct PlatformFile {
@@ -141,9 +166,20 @@ int platform_sync(PlatformFile& file);
 int platform_close(PlatformFile& file);
 
 /// Renames `from` over `to`, replacing a file `to` in one step, then waits for the folder
-/// of `to` to reach the disk. Returns 0 or a failure code (53 when `from` is missing, 70,
-/// 75, 76, 61, 64), and then, where `system_error` is given, the system's error number.
+/// of `to` to reach the disk. Where `to` is open elsewhere and the system refuses to
+/// replace it so, the rename is tried again for up to kReplaceWait. Returns 0 or a failure code (53
+/// when `from` is missing, 70, 75, 76, 61, 64), and then, where `system_error` is given, the
+/// system's error number.
 int platform_replace(const std::string& from, const std::string& to, int* system_error = nullptr);
+
+/// Moves the file `from` to `to` without ever replacing what stands at `to`: a rename, or
+/// where `to` lies on another file system a copy that is flushed to disk before `from` is
+/// removed (a copy not made whole is removed again, and `from` stays). Injections are
+/// matched against `from` for its reading and against `to` for the copy. Returns 0,
+/// File already exists when something stands at `to` (nothing is moved), or a failure
+/// code, and then, where `system_error` is given, the system's error number.
+int platform_move(const std::string& from, const std::string& to,
+                  const InjectionPlan* injections = nullptr, int* system_error = nullptr);
 
 /// Writes up to n bytes to standard output (fd 1) or standard error (fd 2) exactly as they
 /// are, with no text-mode translation. Returns the count taken (at least 1), 0 when an
@@ -189,6 +225,11 @@ void platform_remove(const std::string& path);
 
 /// The processors this run may use: those its affinity allows, where the system tells.
 unsigned platform_processors();
+
+/// The process's arguments after the program's name, one by one: as `argv` holds them on
+/// POSIX; on Windows taken from the wide command line into the OEM code page, in which
+/// names reach the system, so that a name keeps every character the page holds.
+std::vector<std::string> process_arguments(int argc, char** argv);
 
 /// True when the descriptor is a terminal.
 bool is_terminal(int fd);

@@ -32,6 +32,10 @@ inline bool is_separator(char c) {
 /// True when a and b are equal without regard to the case of a to z.
 bool same_folded(std::string_view a, std::string_view b);
 
+/// True when a and b are the same path text as the system compares names: either separator
+/// the same, and on a system blind to case, a to z in any case.
+bool same_path_text(std::string_view a, std::string_view b);
+
 /// The errno value that stands for the system's error number `system_error`: itself on
 /// POSIX (a quota counted as the full disk it is to the program), the Win32 error's
 /// counterpart on Windows. Every failure code is chosen from this value.
@@ -46,9 +50,19 @@ int failure_code(FileAction action, int system_error);
 
 // Names.
 
-/// How many leading bytes of `name` name a root that is kept as written (a drive, a share,
-/// the root directory); the parts after it are resolved one by one.
-std::size_t root_length(std::string_view name);
+/// The root a name begins with.
+struct NameRoot {
+  std::size_t length = 0;    ///< leading bytes kept as written (a drive, a share, the root
+                             ///< directory); the parts after them are resolved one by one
+  std::size_t verbatim = 0;  ///< leading bytes of a prefix that hands the rest to the file
+                             ///< system untouched (\\?\), which the naming rules pass over
+  MissingKind kind = MissingKind::none;  ///< drive or share: a root that may be missing itself
+  std::string probe;  ///< a drive or a share: the path that exists when it can be reached
+  std::string shown;  ///< a drive or a share: how a diagnostic names it ("C:", "\\SERVER\BBS")
+};
+
+/// The root of `name`.
+NameRoot name_root(std::string_view name);
 
 /// What stands at a path, as far as the system tells.
 enum class EntryKind {
@@ -110,8 +124,16 @@ bool read_handle(Handle handle, char* buffer, std::size_t n, std::size_t& got, i
 bool read_handle_at(Handle handle, char* buffer, std::size_t n, std::uint64_t at, std::size_t& got,
                     int& error);
 
+/// How a write that has to wait (on a pipe whose reader is slow) meets an interrupt.
+enum class WriteWait {
+  whole,  ///< it waits on: what it has passed on is known only once it has returned
+  cut,    ///< the interrupt may end it, with EINTR; on Windows its bytes that went before
+          ///< are then not told, so such a write is never made again
+};
+
 /// Writes up to n bytes; `put` is how many were taken, also when the write is refused.
-bool write_handle(Handle handle, const char* data, std::size_t n, std::size_t& put, int& error);
+bool write_handle(Handle handle, const char* data, std::size_t n, std::size_t& put, int& error,
+                  WriteWait wait = WriteWait::whole);
 
 /// Sets the position to `at` bytes from the start.
 bool seek_handle(Handle handle, std::uint64_t at, int& error);
@@ -137,10 +159,27 @@ bool close_handle(Handle handle, int& error);
 /// The handle of standard output (1), standard error (2) or another descriptor.
 Handle standard_stream(int fd);
 
+/// Writes `text`, bytes in the OEM code page, to `fd` as characters when it is a console
+/// that takes them so (on Windows, in UTF-16), and sets `whole` when it took all of them.
+/// False, with nothing written, when `fd` is no such console.
+bool write_console_text(int fd, std::string_view text, bool& whole);
+
 // Paths.
 
 /// Renames `from` over `to`, replacing a file `to` in one step.
 bool rename_path(const std::string& from, const std::string& to, int& error);
+
+/// True when the file `path` is open elsewhere in a way that keeps a rename from replacing
+/// it: never on POSIX; on Windows, when another handle has it open.
+bool open_elsewhere(const std::string& path);
+
+/// Renames `from` to `to` where nothing stands at `to`; refused with the system's
+/// already-exists error (EEXIST, ERROR_ALREADY_EXISTS) where something does, and with its
+/// cross-device error (EXDEV, ERROR_NOT_SAME_DEVICE) where `to` is on another file system.
+bool rename_new(const std::string& from, const std::string& to, int& error);
+
+/// Removes the file `path`.
+bool remove_file(const std::string& path, int& error);
 
 /// Waits for the entries of the folder `dir` ("" is the current directory), a rename in
 /// it among them, to reach the disk, where the system keeps them apart from the files

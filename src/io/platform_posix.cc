@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -35,8 +36,18 @@ int system_error_of(int err) {
   return err;
 }
 
-std::size_t root_length(std::string_view name) {
-  return !name.empty() && is_separator(name[0]) ? 1 : 0;
+NameRoot name_root(std::string_view name) {
+  NameRoot root;
+  if (!name.empty() && is_separator(name[0])) root.length = 1;
+  // A drive letter that no DRIVE_MAP line maps stays a name of its own here, the folder
+  // "C:"; as on DOS, its absence is that of a drive.
+  const bool letter = name.size() >= 2 && name[1] == ':' &&
+                      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  if (letter) {
+    root.kind = MissingKind::drive;
+    root.probe = root.shown = name.substr(0, 2);
+  }
+  return root;
 }
 
 EntryKind entry_kind(const std::string& path) {
@@ -172,7 +183,9 @@ bool read_handle_at(Handle handle, char* buffer, std::size_t n, std::uint64_t at
   return true;
 }
 
-bool write_handle(Handle handle, const char* data, std::size_t n, std::size_t& put, int& error) {
+bool write_handle(Handle handle, const char* data, std::size_t n, std::size_t& put, int& error,
+                  WriteWait) {
+  // A signal cuts any write that waits; one that had passed bytes on returns their count.
   const ssize_t n_written = ::write(fd_of(handle), data, n);
   if (n_written < 0) return refused(error);
   put = static_cast<std::size_t>(n_written);
@@ -210,8 +223,45 @@ Handle standard_stream(int fd) {
   return fd;
 }
 
+bool write_console_text(int, std::string_view, bool&) {
+  return false;  // a terminal takes the bytes as they are
+}
+
 bool rename_path(const std::string& from, const std::string& to, int& error) {
   return ::rename(from.c_str(), to.c_str()) == 0 || refused(error);
+}
+
+bool open_elsewhere(const std::string&) {
+  return false;  // a rename replaces a file whoever has it open
+}
+
+bool rename_new(const std::string& from, const std::string& to, int& error) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return refused(error);
+#endif
+  // A file system that cannot rename without replacing: the file takes its second name,
+  // which a link refuses where one is taken, and then loses its first.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) == 0) return true;
+    error = errno;
+    ::unlink(to.c_str());
+    return false;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return refused(error);
+  // Nor a link: the name is tested, then taken by a plain rename.
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) {
+    error = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0 || refused(error);
+}
+
+bool remove_file(const std::string& path, int& error) {
+  return ::unlink(path.c_str()) == 0 || refused(error);
 }
 
 void sync_folder(const std::string& dir) {
@@ -308,6 +358,10 @@ unsigned platform_processors() {
 #endif
   const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+std::vector<std::string> process_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
 bool is_terminal(int fd) {

@@ -8,9 +8,13 @@
 #include <windows.h>
 
 #include <io.h>
+#include <shellapi.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "io/platform.h"
 #include "io/platform_impl.h"
@@ -27,19 +31,54 @@ constexpr int kConsoleClosed = 1;      // SIGHUP
 constexpr DWORD kCloseGraceMs = 4500;  // the system ends the process after about 5 s
 
 volatile LONG g_interrupt = 0;
-// The thread that runs the program, whose blocking read an interrupt cancels: Windows has
+// The thread that runs the program, whose blocking calls an interrupt cancels: Windows has
 // no EINTR, so the control handler's thread ends the wait instead.
 HANDLE g_main_thread = nullptr;
+// The main thread's reads, and its writes that an interrupt may cut, counted as they start
+// and as they return: odd while one is under way.
+volatile LONG g_calls = 0;
 
 // Beyond this length a path needs the \\?\ form; a directory's limit is 12 below MAX_PATH.
 constexpr std::size_t kPlainPathLimit = MAX_PATH - 12;
 
-BOOL WINAPI record_control_event(DWORD event) {
+// Ends the main thread's counted read or write under way, if there is one. A cancel that
+// comes before the call has reached the system finds nothing to cancel, so it is made
+// again until the call has returned. A call counted after this looked finds the interrupt
+// recorded and does not wait (may_wait_after_interrupt).
+void cancel_call_under_way() {
+  if (g_main_thread == nullptr) return;
+  const LONG call = InterlockedCompareExchange(&g_calls, 0, 0);
+  if ((call & 1) == 0) return;
+  while (InterlockedCompareExchange(&g_calls, 0, 0) == call) {
+    CancelSynchronousIo(g_main_thread);
+    Sleep(1);
+  }
+}
+
+// One read or write of the main thread that an interrupt may end, counted for
+// cancel_call_under_way.
+struct CountedCall {
+  CountedCall() { InterlockedIncrement(&g_calls); }
+  ~CountedCall() { InterlockedIncrement(&g_calls); }
+  CountedCall(const CountedCall&) = delete;
+  CountedCall& operator=(const CountedCall&) = delete;
+};
+
+// True, once a counted call has begun, when it is not to be made: an interrupt recorded
+// before the count found no call to cancel, and on `h`, a pipe or a device rather than a
+// file on disk, the call could wait for ever.
+bool may_wait_after_interrupt(HANDLE h) {
+  return InterlockedCompareExchange(&g_interrupt, 0, 0) != 0 && GetFileType(h) != FILE_TYPE_DISK;
+}
+
+}  // namespace
+
+BOOL WINAPI on_console_control(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
       InterlockedCompareExchange(&g_interrupt, kInterruptKey, 0);
-      if (g_main_thread != nullptr) CancelSynchronousIo(g_main_thread);
+      cancel_call_under_way();
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
@@ -47,13 +86,15 @@ BOOL WINAPI record_control_event(DWORD event) {
       // The process ends as soon as this returns; holding on gives the run the time to end
       // at a line's end and close its files. die_by_signal ends the process meanwhile.
       InterlockedCompareExchange(&g_interrupt, kConsoleClosed, 0);
-      if (g_main_thread != nullptr) CancelSynchronousIo(g_main_thread);
+      cancel_call_under_way();
       Sleep(kCloseGraceMs);
       return TRUE;
     default:
       return FALSE;
   }
 }
+
+namespace {
 
 std::wstring widen(std::string_view bytes) {
   if (bytes.empty()) return {};
@@ -105,11 +146,14 @@ constexpr struct {
   int err;
 } kErrnoOfWin32[] = {
     {ERROR_FILE_NOT_FOUND, ENOENT},
-    {ERROR_PATH_NOT_FOUND, ENOENT},
-    {ERROR_INVALID_DRIVE, ENOENT},
-    {ERROR_BAD_NETPATH, ENOENT},
-    {ERROR_BAD_NET_NAME, ENOENT},
+    // A folder on the path, its drive or its share is not there. A POSIX system finds a
+    // missing folder as the path is resolved, before anything is opened, and so gives Path
+    // not found in every mode; ENOTDIR is the errno value of that code.
     {ERROR_DIRECTORY, ENOTDIR},
+    {ERROR_PATH_NOT_FOUND, ENOTDIR},
+    {ERROR_INVALID_DRIVE, ENOTDIR},
+    {ERROR_BAD_NETPATH, ENOTDIR},
+    {ERROR_BAD_NET_NAME, ENOTDIR},
     {ERROR_ACCESS_DENIED, EACCES},
     {ERROR_NETWORK_ACCESS_DENIED, EACCES},
     {ERROR_PRIVILEGE_NOT_HELD, EPERM},
@@ -136,6 +180,9 @@ constexpr struct {
     {ERROR_BROKEN_PIPE, EPIPE},
     {ERROR_NO_DATA, EPIPE},
     {ERROR_OPERATION_ABORTED, EINTR},  // a blocking call cancelled by the interrupt
+    {ERROR_ALREADY_EXISTS, EEXIST},
+    {ERROR_FILE_EXISTS, EEXIST},
+    {ERROR_NOT_SAME_DEVICE, EXDEV},
 };
 
 }  // namespace
@@ -159,7 +206,8 @@ int system_error_of(int err) {
   return ERROR_GEN_FAILURE;
 }
 
-std::size_t root_length(std::string_view name) {
+NameRoot name_root(std::string_view name) {
+  NameRoot root;
   const auto drive_at = [&](std::size_t i) {
     return name.size() >= i + 2 && name[i + 1] == ':' &&
            ((name[i] >= 'A' && name[i] <= 'Z') || (name[i] >= 'a' && name[i] <= 'z'));
@@ -173,17 +221,47 @@ std::size_t root_length(std::string_view name) {
     }
     return i;
   };
-  if (name.size() >= 4 && is_separator(name[0]) && is_separator(name[1]) &&
-      (name[2] == '?' || name[2] == '.') && is_separator(name[3])) {
-    // \\?\C:\ or \\?\UNC\server\share\ (and the same with \\.\).
-    if (drive_at(4)) return name.size() > 6 && is_separator(name[6]) ? 7 : 6;
-    return past_parts(4, name.substr(4, 4) == "UNC\\" ? 3 : 1);
+  // What tells that the root of `length` bytes can be reached: itself, as a folder.
+  const auto probe = [&](std::size_t length) {
+    std::string path(name.substr(0, length));
+    std::replace_if(path.begin(), path.end(), is_separator, '\\');
+    if (path.empty() || path.back() != '\\') path += '\\';
+    return path;
+  };
+  // A drive at `i`: its letter, its colon and the separator after them.
+  const auto drive = [&](std::size_t i) {
+    root.length = name.size() > i + 2 && is_separator(name[i + 2]) ? i + 3 : i + 2;
+    root.kind = MissingKind::drive;
+    root.probe = probe(i + 2);
+    root.shown = name.substr(i, 2);
+  };
+  // A share whose server part starts at `i`: the server, the share and the separator after.
+  const auto share = [&](std::size_t i) {
+    root.length = past_parts(i, 2);
+    root.kind = MissingKind::share;
+    root.probe = probe(root.length);
+    root.shown = "\\\\" + root.probe.substr(i, root.probe.size() - i - 1);
+  };
+  const bool doubled = name.size() >= 2 && is_separator(name[0]) && is_separator(name[1]);
+  if (doubled && name.size() >= 4 && (name[2] == '?' || name[2] == '.') && is_separator(name[3])) {
+    // \\?\C:\ or \\?\UNC\server\share\, and the same in the device form \\.\, which
+    // is no verbatim name: the naming rules apply to it whole.
+    if (name[2] == '?') root.verbatim = 4;
+    if (drive_at(4)) {
+      drive(4);
+    } else if (name.size() >= 8 && same_folded(name.substr(4, 3), "UNC") && is_separator(name[7])) {
+      share(8);
+    } else {
+      root.length = past_parts(4, 1);  // a volume or a device
+    }
+  } else if (doubled) {
+    share(2);
+  } else if (drive_at(0)) {
+    drive(0);
+  } else if (!name.empty() && is_separator(name[0])) {
+    root.length = 1;  // the root directory of the current drive
   }
-  if (name.size() >= 2 && is_separator(name[0]) && is_separator(name[1])) {
-    return past_parts(2, 2);  // a share: its server and share parts
-  }
-  if (drive_at(0)) return name.size() > 2 && is_separator(name[2]) ? 3 : 2;
-  return !name.empty() && is_separator(name[0]) ? 1 : 0;
+  return root;
 }
 
 EntryKind entry_kind(const std::string& path) {
@@ -329,9 +407,15 @@ bool handle_info(Handle handle, HandleInfo& info, int& error) {
 
 bool read_handle(Handle handle, char* buffer, std::size_t n, std::size_t& got, int& error) {
   constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+  const HANDLE h = handle_of(handle);
+  const CountedCall counted;
+  if (may_wait_after_interrupt(h)) {
+    error = ERROR_OPERATION_ABORTED;
+    return false;
+  }
   DWORD n_read = 0;
-  if (ReadFile(handle_of(handle), buffer, static_cast<DWORD>(n < kMostAtOnce ? n : kMostAtOnce),
-               &n_read, nullptr)) {
+  if (ReadFile(h, buffer, static_cast<DWORD>(n < kMostAtOnce ? n : kMostAtOnce), &n_read,
+               nullptr)) {
     got = n_read;
     return true;
   }
@@ -365,12 +449,28 @@ bool read_handle_at(Handle handle, char* buffer, std::size_t n, std::uint64_t at
   return false;
 }
 
-bool write_handle(Handle handle, const char* data, std::size_t n, std::size_t& put, int& error) {
+bool write_handle(Handle handle, const char* data, std::size_t n, std::size_t& put, int& error,
+                  WriteWait wait) {
   constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+  const HANDLE h = handle_of(handle);
   DWORD n_written = 0;
-  const bool written =
-      WriteFile(handle_of(handle), data, static_cast<DWORD>(n < kMostAtOnce ? n : kMostAtOnce),
-                &n_written, nullptr) != 0;
+  const auto write = [&] {
+    return WriteFile(h, data, static_cast<DWORD>(n < kMostAtOnce ? n : kMostAtOnce), &n_written,
+                     nullptr) != 0;
+  };
+  bool written = false;
+  if (wait == WriteWait::whole) {
+    // Not counted, so never cancelled: a cancelled write tells nothing of the bytes it had
+    // passed on already, and writing them again would repeat them.
+    written = write();
+  } else {
+    const CountedCall counted;
+    if (may_wait_after_interrupt(h)) {
+      SetLastError(ERROR_OPERATION_ABORTED);
+    } else {
+      written = write();
+    }
+  }
   put = n_written;
   return written || refused(error);
 }
@@ -428,10 +528,49 @@ Handle standard_stream(int fd) {
   return reinterpret_cast<Handle>(standard_handle(fd));
 }
 
+bool write_console_text(int fd, std::string_view text, bool& whole) {
+  const HANDLE h = standard_handle(fd);
+  DWORD mode;
+  if (!GetConsoleMode(h, &mode)) return false;
+  // The console shows characters, whatever its own code page: the text's bytes, in the OEM
+  // code page as a board's names and the system's reasons are, go over as UTF-16.
+  const std::wstring wide = widen(text);
+  constexpr std::size_t kMostAtOnce = 8192;  // what older consoles take in one write
+  whole = true;
+  for (std::size_t at = 0; at < wide.size() && whole;) {
+    DWORD done = 0;
+    const auto n = static_cast<DWORD>(std::min(wide.size() - at, kMostAtOnce));
+    whole = WriteConsoleW(h, wide.data() + at, n, &done, nullptr) != 0 && done > 0;
+    at += done;
+  }
+  return true;
+}
+
 bool rename_path(const std::string& from, const std::string& to, int& error) {
   return MoveFileExW(system_path(from).c_str(), system_path(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING) ||
          refused(error);
+}
+
+bool open_elsewhere(const std::string& path) {
+  // An open that shares nothing fails while any other handle has the file open.
+  const HANDLE h = CreateFileW(system_path(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+bool rename_new(const std::string& from, const std::string& to, int& error) {
+  // Without MOVEFILE_REPLACE_EXISTING nothing is replaced, and without
+  // MOVEFILE_COPY_ALLOWED a move to another volume is refused.
+  return MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), 0) || refused(error);
+}
+
+bool remove_file(const std::string& path, int& error) {
+  return DeleteFileW(system_path(path).c_str()) || refused(error);
 }
 
 void sync_folder(const std::string&) {}
@@ -493,13 +632,22 @@ void platform_remove(const std::string& path) {
 }
 
 void catch_interrupts() {
-  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0,
-                  FALSE, DUPLICATE_SAME_ACCESS);
-  SetConsoleCtrlHandler(record_control_event, TRUE);
+  if (g_main_thread == nullptr) {
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_main_thread, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
+  }
+  // A process started in a group of its own, or by a launcher that ignores Ctrl+C, starts
+  // with Ctrl+C ignored; the run is to end by it all the same, as it does in a shell.
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  SetConsoleCtrlHandler(on_console_control, TRUE);
 }
 
 int pending_interrupt() {
   return static_cast<int>(g_interrupt);
+}
+
+void forget_interrupt() {
+  InterlockedExchange(&g_interrupt, 0);
 }
 
 void die_by_signal(int signal) {
@@ -538,6 +686,24 @@ unsigned platform_processors() {
   SYSTEM_INFO info;
   GetSystemInfo(&info);
   return info.dwNumberOfProcessors;
+}
+
+std::vector<std::string> process_arguments(int argc, char** argv) {
+  // The C runtime's argv is in the ANSI code page, which names do not use, and loses what
+  // it cannot hold.
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) {
+    const int length = static_cast<int>(wcslen(wide[i]));
+    const int n = WideCharToMultiByte(CP_OEMCP, 0, wide[i], length, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_OEMCP, 0, wide[i], length, bytes.data(), n, nullptr, nullptr);
+    arguments.push_back(std::move(bytes));
+  }
+  LocalFree(wide);
+  return arguments;
 }
 
 bool is_terminal(int fd) {

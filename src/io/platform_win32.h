@@ -11,6 +11,15 @@ namespace tarnwick {
 /// of the C runtime.
 HANDLE standard_handle(int fd);
 
+/// The console's control handler: records Ctrl+C, Ctrl+Break or the console's end as an
+/// interrupt and cancels the read or write under way. Tests play an event through it as
+/// the console would.
+BOOL WINAPI on_console_control(DWORD event);
+
+/// Forgets the interrupt recorded, for tests that play several in one process; the program
+/// never does.
+void forget_interrupt();
+
 /// `path` in UTF-16 through the OEM code page, as the system is given it: a path too long
 /// for the plain form made absolute and given the \\?\ (or \\?\UNC\) prefix.
 std::wstring system_path(const std::string& path);

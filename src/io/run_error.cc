@@ -21,6 +21,8 @@ std::string_view error_message(int code) {
       return "Bad file mode";
     case kFileAlreadyOpen:
       return "File already open";
+    case kFileAlreadyExists:
+      return "File already exists";
     case kDiskFull:
       return "Disk full";
     case kInputPastEndOfFile:

@@ -20,6 +20,7 @@ enum ErrorCode : int {
   kFileNotFound = 53,
   kBadFileMode = 54,
   kFileAlreadyOpen = 55,
+  kFileAlreadyExists = 58,
   kDiskFull = 61,
   kInputPastEndOfFile = 62,
   kBadFileName = 64,
@@ -38,7 +39,8 @@ enum class FileAction {
   read,
   write,
   close,
-  rename
+  rename,
+  move
 };
 
 /// What a file is to the run, for the diagnostics; `none` for a file that is none of these.
@@ -50,6 +52,7 @@ enum class FileRole {
   upload_listing,
   area_listing,
   board_log,
+  upload,  ///< a file an "-F" command line names
 };
 
 /// A failure: a code below 256 and the message that belongs to it. Thrown, never returned.
@@ -62,7 +65,9 @@ struct RunError {
   FileRole role = FileRole::none;  ///< what the file is to the run
   std::string file;                ///< the file as the configuration names it
   std::string path;                ///< the file as found on disk
-  std::string reason;  ///< the system's words for its refusal, or the rule that was broken
+  std::string reason;   ///< the system's words for its refusal, or the rule that was broken
+  std::string to_file;  ///< a move: where the file was to go, as the run names it
+  std::string to_path;  ///< a move: where that is on disk
   std::optional<FileRole> already_open_as;  ///< File already open: what the run has it open as
 };
 

@@ -18,6 +18,8 @@ int missing_folder_error() {
   return ENOENT;
 }
 
+const std::string_view kErrorLineEnd = "\n";
+
 bool same_terminal(int a, int b) {
   struct stat sa, sb;
   if (::isatty(a) != 1 || ::isatty(b) != 1) return false;

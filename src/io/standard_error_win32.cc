@@ -1,5 +1,6 @@
-// The Windows side of the diagnostics: the system's message for a Win32 error, and the
-// console as the one terminal.
+// The Windows side of the diagnostics: the system's message for a Win32 error, in the OEM
+// code page that the rest of a diagnostic's text is in, the line end, and the console as
+// the one terminal.
 #include <windows.h>
 
 #include "io/platform.h"
@@ -9,17 +10,28 @@ namespace tarnwick {
 
 std::string system_reason(int system_error) {
   if (system_error == 0) return {};
-  char text[512];
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           static_cast<DWORD>(system_error), 0, text, sizeof text, nullptr);
-  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == '.'))
+  // Asked for in UTF-16, so that no code page of the system's choosing comes between: the
+  // ANSI one of FormatMessageA is not the one a console or a DOS board's text is in.
+  wchar_t text[512];
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           static_cast<DWORD>(system_error), 0, text, 512, nullptr);
+  while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L'.' ||
+                   text[n - 1] == L' '))
     --n;
-  return std::string(text, n);
+  if (n == 0) return {};
+  const int size =
+      WideCharToMultiByte(CP_OEMCP, 0, text, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+  std::string reason(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  WideCharToMultiByte(CP_OEMCP, 0, text, static_cast<int>(n), reason.data(), size, nullptr,
+                      nullptr);
+  return reason;
 }
 
 int missing_folder_error() {
   return ERROR_PATH_NOT_FOUND;
 }
+
+const std::string_view kErrorLineEnd = "\r\n";
 
 bool same_terminal(int a, int b) {
   // A console has one screen buffer; both handles on it are the same terminal. (The C

@@ -245,7 +245,8 @@ std::string checked_path(const OpenFiles& files, std::string_view name, FileHand
   if (handle < 1 || handle > kMaxHandle) throw_run_error(kBadFileNameOrNumber);
   if (is_open(files, handle)) throw_run_error(kFileAlreadyOpen);
   std::string path;
-  const int resolved = resolve_path(map_drive(files.drives, name), path);
+  const std::string mapped = map_drive(files.drives, name);
+  const int resolved = resolve_path(mapped, path);
   if (mode != OpenMode::reading && resolved == 0) {
     FileIdentity id;
     if (platform_identity(path, id)) {
@@ -259,7 +260,12 @@ std::string checked_path(const OpenFiles& files, std::string_view name, FileHand
     }
   }
   if (resolved != 0) {
-    throw_file_error(resolved, action, role, name, path, system_reason(missing_folder_error()));
+    // A share that cannot be reached is named as such, and a missing folder in the system's
+    // own words; the diagnostic names a missing drive itself.
+    const MissingPlace missing = platform_missing_place(mapped);
+    throw_file_error(resolved, action, role, name, path,
+                     missing.kind == MissingKind::share ? unreachable_share_text(missing.path)
+                                                        : system_reason(missing_folder_error()));
   }
   return path;
 }
@@ -300,18 +306,8 @@ std::string map_drive(const DriveMap& drives, std::string_view name) {
   return mapped += rest;
 }
 
-std::string missing_folder(const OpenFiles& files, std::string_view name) {
-  const std::string mapped = map_drive(files.drives, name);
-  for (std::size_t at = 0; at < mapped.size(); ++at) {
-    if (mapped[at] != '\\' && mapped[at] != '/') continue;
-    const std::string_view folder = std::string_view(mapped).substr(0, at + 1);
-    if (at == 0 || mapped[at - 1] == ':' || platform_folder_exists(folder)) continue;
-    std::string path;
-    resolve_path(folder, path);
-    if (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-    return path;
-  }
-  return {};
+MissingPlace missing_place(const OpenFiles& files, std::string_view name) {
+  return platform_missing_place(map_drive(files.drives, name));
 }
 
 bool folder_exists(const OpenFiles& files, std::string_view name) {
@@ -321,6 +317,27 @@ bool folder_exists(const OpenFiles& files, std::string_view name) {
 bool file_exists(const OpenFiles& files, std::string_view name) {
   if (name.empty()) return false;
   return platform_file_exists(map_drive(files.drives, name));
+}
+
+bool plain_file_exists(const OpenFiles& files, std::string_view name) {
+  std::string path;
+  return !name.empty() && resolve_path(map_drive(files.drives, name), path) == 0 &&
+         platform_path_kind(path) == PathKind::plain_file;
+}
+
+bool move_file(OpenFiles& files, std::string_view from, std::string_view to, FileRole role) {
+  std::string from_path, to_path;
+  resolve_path(map_drive(files.drives, from), from_path);
+  int code = resolve_path(map_drive(files.drives, to), to_path);
+  int system_error = code == 0 ? 0 : missing_folder_error();
+  if (code == 0) code = platform_move(from_path, to_path, files.injections, &system_error);
+  if (code == 0) return true;
+  if (code == kFileAlreadyExists) return false;
+  RunError failure =
+      file_error(code, FileAction::move, role, from, from_path, system_reason(system_error));
+  failure.to_file = to;
+  failure.to_path = to_path;
+  throw failure;
 }
 
 FileHandle free_handle(const OpenFiles& files) {

@@ -55,9 +55,9 @@ struct OpenFiles {
   std::chrono::milliseconds lock_wait = kAppendLockWait;
 };
 
-/// The first folder on the way to `name` that does not exist, as a path on disk; empty
-/// when every folder of it is there.
-std::string missing_folder(const OpenFiles& files, std::string_view name);
+/// The first thing on the way to `name` that does not exist: the drive or network share it
+/// begins with, or a folder after that, as a path on disk.
+MissingPlace missing_place(const OpenFiles& files, std::string_view name);
 
 /// True when `name` names a folder.
 bool folder_exists(const OpenFiles& files, std::string_view name);
@@ -65,6 +65,17 @@ bool folder_exists(const OpenFiles& files, std::string_view name);
 /// `name` with a leading mapped drive ("C:\BBS\" or "C:BBS\") put below its folder;
 /// any other name as it is.
 std::string map_drive(const DriveMap& drives, std::string_view name);
+
+/// True when `name` names a regular file (not a folder, a device or a symbolic link).
+bool plain_file_exists(const OpenFiles& files, std::string_view name);
+
+/// Moves the file `from` to `to`, both mapped and resolved as every name is but not held
+/// to the naming rules, without ever replacing what stands at `to`; false, moving nothing,
+/// when something does. Across file systems the file is copied, flushed to disk, and only
+/// then removed. Raises the refusal (Path not found for a missing folder of `to`,
+/// Path/File access error, Disk full, ...) with both files named, `from` as `role`;
+/// `from` then stays.
+bool move_file(OpenFiles& files, std::string_view from, std::string_view to, FileRole role);
 
 /// Bytes each open file buffers.
 inline constexpr std::size_t kFileBufferSize = 64 * 1024;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -182,14 +183,17 @@ TEST(Concurrent, WaitEndsAfterItsBoundAsAFailureToOpenTheLog) {
   EXPECT_TRUE(out.ends_with("\r\n" + testing::report("Permission denied", 2) + "\r\n")) << out;
 #ifdef _WIN32
   const std::string shown = ".\\ACT.LOG";  // Windows matches the name as written
+  const std::string line_end = "\r\n";
 #else
   const std::string shown = "./act.log";
+  const std::string line_end = "\n";
 #endif
   EXPECT_EQ(
       run.diagnostics.held,
       std::vector<std::string>{"tarnwick: cannot open the activity log \"ACT.LOG\" (" + shown +
                                ") for appending: another run holds the activity log "
-                               "(waited 300 milliseconds) [70 Permission denied]\n"});
+                               "(waited 300 milliseconds) [70 Permission denied]" +
+                               line_end});
   EXPECT_EQ(testing::snapshot(board), before) << "nothing written";
 }
 
@@ -245,6 +249,78 @@ TEST(Concurrent, MakeRemovesTheNewIndexesOfRunsNoLongerRunning) {
   EXPECT_EQ(board.read("dupes.idx"), testing::crlf({"FOO.ZIP", "BAR.ZIP"}));
   for (const auto& [name, kept] : left)
     EXPECT_EQ(board.exists(name), kept) << name;
+}
+
+// Sixteen "-F" runs at once, as the nodes of a busy board start them, while "-M" rebuilds
+// the index over and over from a folder of its own, with an activity log of its own, so
+// that nothing but the index's replacement stands between the two. Every check reads one
+// index whole (the name listed three times, at its start, middle and end, reported three
+// times), every section is whole, and every run ends as its upload says.
+TEST(Concurrent, SixteenChecksOfUploadsWhileTheIndexIsRebuilt) {
+  ScratchDir board;
+  std::vector<std::string> listing;
+  constexpr int kEntries = 200000;
+  for (int i = 0; i < kEntries; ++i) {
+    listing.push_back(i == 0 || i == kEntries / 2 || i == kEntries - 1
+                          ? "FOO.ZIP  the game"
+                          : "FILE" + std::to_string(i) + ".ZIP  another");
+  }
+  board.write("a/Files.bbs", testing::crlf(listing));
+  board.write("board.log", testing::crlf({"Jane uploaded FOO.ARJ today"}));
+  board.write("act.log", kEarlier);
+  board.write("TARNWICK.CFG", testing::crlf({"FILE_AREA a/", "FILE_INDEX dupes.idx",
+                                             "DUP_LOG act.log", "MAX_LOG board.log"}));
+  board.write("make/TARNWICK.CFG", testing::crlf({"FILE_AREA ../a/", "FILE_INDEX ../dupes.idx",
+                                                  "DUP_LOG make.log", "MAX_LOG ../board.log"}));
+  ScratchDir outputs;
+  ASSERT_EQ(
+      wait_for_exit(spawn_tarnwick(board.path("make"), {"-M"}, outputs.path("first")), kRunLimit),
+      0);
+  const std::string index = board.read("dupes.idx");
+
+  // The rebuilding starts first and goes on until every check has ended.
+  std::atomic<bool> checking{true};
+  std::atomic<int> makes{1}, failed_makes{0};
+  std::thread rebuilding([&] {
+    while (checking) {
+      const testing::Process make =
+          spawn_tarnwick(board.path("make"), {"-M"}, outputs.path("make"));
+      if (wait_for_exit(make, kRunLimit) != 0) ++failed_makes;
+      ++makes;
+    }
+  });
+  constexpr int kAtOnce = 16;
+  std::vector<testing::Process> checks;
+  for (int i = 0; i < kAtOnce; ++i) {
+    checks.push_back(spawn_tarnwick(board.root, {"-F", i % 2 == 0 ? "up/FOO.ARJ" : "up/NEW.ZIP"},
+                                    outputs.path("check" + std::to_string(i))));
+  }
+  for (int i = 0; i < kAtOnce; ++i)
+    EXPECT_EQ(wait_for_exit(checks[static_cast<std::size_t>(i)], kRunLimit), i % 2 == 0 ? 3 : 0)
+        << "check " << i;
+  checking = false;
+  rebuilding.join();
+  EXPECT_EQ(failed_makes, 0);
+  EXPECT_GT(makes, 2) << "the index was rebuilt while the checks ran";
+
+  const std::string report = "<stamp>Duplicate Upload = FOO|<stamp>Jane uploaded FOO.ARJ |";
+  const std::map<std::string, int> expected = {
+      {"<stamp>Begin ACT.LOG|<stamp>Checking Upload up/FOO.ARJ|" + report + report + report +
+           "<stamp>End ACT.LOG||",
+       kAtOnce / 2},
+      {"<stamp>Begin ACT.LOG|<stamp>Checking Upload up/NEW.ZIP|<stamp>End ACT.LOG||", kAtOnce / 2}};
+  std::map<std::string, int> counted;
+  for (const std::string& section : sections_of(board))
+    ++counted[section];
+  EXPECT_EQ(counted, expected);
+  const std::string make_section =
+      "<stamp>Begin MAKE.LOG\r\n<stamp>Building Index - Used ../A/Files.bbs\r\n"
+      "<stamp>End MAKE.LOG\r\n\r\n";
+  std::string make_log;
+  for (int i = 0; i < makes; ++i)
+    make_log += make_section;
+  EXPECT_EQ(testing::mask_stamps(board.read("make/MAKE.LOG")), make_log);
+  EXPECT_EQ(board.read("dupes.idx"), index);
 }
 
 }  // namespace

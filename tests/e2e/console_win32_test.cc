@@ -14,6 +14,7 @@
 #include "app/run.h"
 #include "test_util.h"
 #include "win32/pseudo_console.h"
+#include "win32/wine.h"
 
 namespace tarnwick {
 namespace {
@@ -161,10 +162,31 @@ TEST(WindowsConsole, CtrlCAtTheKeyPromptEndsWith130AndRestoresTheMode) {
   EXPECT_EQ(console.noted("mode_after"), console.noted("mode_before"));
 }
 
-TEST(WindowsConsole, CtrlCDuringARunKeepsWholeLinesAndEndsWith130) {
-  // A board log of many lines that each name a duplicate: the run is long, and its
-  // activity log grows line by line.
+// Standard error on the console waits below the screen's last frame and goes to it as
+// characters, so the console shows a board's name in the OEM code page as its letters even
+// when its own output code page is another one (here 1252, where byte 0x81, u with
+// diaeresis in the OEM pages 437 and 850, is no letter at all).
+TEST(WindowsConsole, StandardErrorOnTheConsoleShowsItsCharacters) {
+  if (GetOEMCP() != 437 && GetOEMCP() != 850) {
+    GTEST_SKIP() << "the OEM code page here is " << GetOEMCP() << ", not 437 or 850";
+  }
   ScratchDir dir;
+  dir.write("TARNWICK.CFG", testing::crlf({"FILE_AREA a\\", "UPLOAD_AREA up\\",
+                                           "FILE_INDEX nope\\M\x81LLER.IDX", "DUP_LOG act.log"}));
+  dir.write("a/Files.bbs", testing::crlf({"FOO.ZIP  a game"}));
+  dir.write("up/Files.bbs", testing::crlf({"NEW.ZIP  a new one"}));
+  PseudoConsole console(25, 80);
+  ASSERT_TRUE(console.start(dir.root, {"-M"}, {"--stderr-here", "--output-cp=1252"}));
+  EXPECT_EQ(console.wait(20000), kExitFailed);
+  EXPECT_TRUE(eventually([&] {
+    return shows(console, "tarnwick: cannot open the index \"NOPE\\M\u00fcLLER.IDX\"");
+  })) << "the diagnostic is not on the console in its characters";
+}
+
+// A board log of many lines that each name a duplicate: the run is long (it would write
+// some 40 GB, every excerpt for each of 20,000 reports), and its activity log act.log
+// grows line by line.
+void write_long_board(const ScratchDir& dir) {
   dir.write("TARNWICK.CFG",
             testing::crlf({"FILE_AREA a\\", "UPLOAD_AREA up\\", "FILE_INDEX dupes.idx",
                            "DUP_LOG act.log", "MAX_LOG board.log"}));
@@ -175,6 +197,11 @@ TEST(WindowsConsole, CtrlCDuringARunKeepsWholeLinesAndEndsWith130) {
   for (int i = 0; i < 50000; ++i)
     board += "Jane uploaded FOO.ARJ on day " + std::to_string(i) + "\r\n";
   dir.write("board.log", board);
+}
+
+TEST(WindowsConsole, CtrlCDuringARunKeepsWholeLinesAndEndsWith130) {
+  ScratchDir dir;
+  write_long_board(dir);
   PseudoConsole console(25, 80);
   ASSERT_TRUE(console.start(dir.root, {"-C"}));
   ASSERT_TRUE(eventually([&] { return dir.read("act.log").size() > 64 * 1024; }))
@@ -185,8 +212,28 @@ TEST(WindowsConsole, CtrlCDuringARunKeepsWholeLinesAndEndsWith130) {
   ASSERT_FALSE(log.empty());
   EXPECT_TRUE(log.ends_with("\r\n")) << "the log ends in half a line";
   EXPECT_EQ(log.find("End ACT.LOG"), std::string::npos) << "an interrupted run has no End line";
-  // The whole run would write some 40 GB (every excerpt for each of 20,000 reports).
   EXPECT_LT(log.size(), std::size_t{256} << 20) << "the run was not interrupted";
+}
+
+// A launcher may start the program with Ctrl+C switched off: a flag the program inherits,
+// or a process group of its own. The program switches it on for itself, so Ctrl+C still
+// ends the run.
+TEST(WindowsConsole, CtrlCEndsARunStartedWithCtrlCSwitchedOff) {
+  if (testing::under_wine()) {
+    GTEST_SKIP() << "wine (8.0) delivers no Ctrl+C to a process started with it ignored, even "
+                    "once the process has switched it on again with SetConsoleCtrlHandler(NULL, "
+                    "FALSE); Windows does, and this test shows it there";
+  }
+  for (const char* launch : {"--ctrl-c-ignored", "--new-group"}) {
+    ScratchDir dir;
+    write_long_board(dir);
+    PseudoConsole console(25, 80);
+    ASSERT_TRUE(console.start(dir.root, {"-C"}, {launch})) << launch;
+    ASSERT_TRUE(eventually([&] { return dir.read("act.log").size() > 64 * 1024; }))
+        << launch << ": the run did not get going";
+    ASSERT_TRUE(console.control_c()) << launch;
+    EXPECT_EQ(console.wait(20000), 130) << launch;
+  }
 }
 
 }  // namespace

@@ -501,6 +501,24 @@ const Row kRows[] = {
      std::nullopt,
      stream_usage(),
      "tarnwick: \"--check\" selects no mode; use -M or -C (tarnwick --help for more)\n"},
+    {"HookWithoutUploads",
+     kConfig,
+     {},
+     {"-f"},
+     2,
+     std::nullopt,
+     stream_usage(),
+     "tarnwick: \"-f\" selects no mode; -F takes the uploads to check, each an argument of its "
+     "own\n"},
+    {"HookAndUploadInOneArgument",
+     kConfig,
+     {},
+     {"-F UP/FOO.ZIP"},
+     2,
+     std::nullopt,
+     stream_usage(),
+     "tarnwick: \"-F UP/FOO.ZIP\" selects no mode; -F takes the uploads to check, each an "
+     "argument of its own\n"},
     {"NoSwitch",
      kConfig,
      {},
@@ -533,18 +551,10 @@ void PrintTo(const Row& row, std::ostream* os) {
 }
 
 #ifdef _WIN32
-// What Windows shows where POSIX systems show the path found on disk and their own reason:
-// the path as written, with the system's separators, and the system's words for the error,
-// which differ between Windows and wine and so are asked of the system.
-std::string system_words(DWORD error) {
-  char text[512];
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           error, 0, text, sizeof text, nullptr);
-  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == '.'))
-    --n;
-  return std::string(text, n);
-}
+using testing::system_words;
 
+// What Windows shows where POSIX systems show the path found on disk and their own reason:
+// the path as written, with the system's separators, and the system's words for the error.
 std::optional<std::string> windows_err(std::string_view row) {
   const std::pair<std::string_view, std::string> rows[] = {
       {"ActivityLogFolderMissing",
@@ -621,7 +631,7 @@ TEST_P(Diagnostics, StandardErrorAloneTellsOfIt) {
   std::string err = row.err;
 #ifdef _WIN32
   const std::optional<std::string> own = windows_err(row.name);
-  err = own ? *own : with_backslashes(err);
+  err = testing::on_standard_error(own ? *own : with_backslashes(err));
 #endif
   const std::string here = std::filesystem::canonical(dir.root).string();
   if (const auto at = err.find("<dir>"); at != std::string::npos) err.replace(at, 5, here);

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -107,14 +108,16 @@ std::vector<std::string> commented_settings(const std::string& sample) {
 // What a -M run on a copy of the sample board leaves.
 struct SampleRun {
   Ran ran;
-  std::string log;  ///< TARNWICK.LOG, stamps masked
+  std::string log;                           ///< TARNWICK.LOG, stamps masked
+  std::map<std::string, std::string> files;  ///< every file of the board, afterwards
 };
 
 using Added = std::vector<std::pair<std::string, std::string>>;
 
-// Runs -M on the sample board as shipped, or with the line `uncomment` made a setting,
-// with `added` appended to the board's files.
-SampleRun run_sample(const std::string& uncomment, const Added& added) {
+// Runs the sample board (-M, or `arguments`) as shipped, or with the line `uncomment`
+// made a setting, with `added` appended to the board's files.
+SampleRun run_sample(const std::string& uncomment, const Added& added,
+                     const std::vector<std::string>& arguments = {"-M"}) {
   ScratchDir board;
   for (const std::string& name : kBoardFiles) {
     std::string bytes = read_source(name);
@@ -127,7 +130,7 @@ SampleRun run_sample(const std::string& uncomment, const Added& added) {
   }
   for (const auto& [name, more] : added)
     board.write(name, board.read(name) + more);
-  SampleRun run{run_tarnwick(board.root, {"-M"}), ""};
+  SampleRun run{run_tarnwick(board.root, arguments), "", snapshot(board)};
   run.log = mask_stamps(board.read("TARNWICK.LOG"));
   return run;
 }
@@ -159,7 +162,21 @@ struct Uncommented {
   std::string line;
   Added added;
   std::function<void(const SampleRun& shipped, const SampleRun& uncommented)> expect;
+  std::vector<std::string> arguments = {"-M"};
 };
+
+// The -F section of the sample board for DOOM19S.ARJ, the upload reported, stamps masked:
+// `more` after its report.
+std::string hook_section(const std::vector<std::string>& more) {
+  std::vector<std::string> lines = {"<stamp>Begin TARNWICK.LOG",
+                                    "<stamp>Checking Upload upload/DOOM19S.ARJ",
+                                    "<stamp>Duplicate Upload = DOOM19S",
+                                    "<stamp>+ 20 Dec 21:31:40 Jane Miller uploaded DOOM19S.ARJ ",
+                                    "<stamp>+ 22 Dec 07:58:12 Jane Miller downloaded DOOM19S.ZIP "};
+  lines.insert(lines.end(), more.begin(), more.end());
+  lines.insert(lines.end(), {"<stamp>End TARNWICK.LOG", ""});
+  return crlf(lines);
+}
 
 const std::vector<Uncommented> kUncommented = {
     {";DRIVE_MAP C: /srv/dosbox/c",
@@ -227,6 +244,37 @@ const std::vector<Uncommented> kUncommented = {
        EXPECT_EQ(uncommented.ran.status, 0);
        EXPECT_EQ(uncommented.log, make_section(kAreasUsed, kFindings));
      }},
+    {";QUARANTINE rejected\\",
+     // The upload itself, and the folder; the index of a -M run before.
+     {{"upload/DOOM19S.ARJ", "the upload"},
+      {"rejected/README", "moved uploads"},
+      {"DUPES.IDX", "DOOM19S.ZIP\r\n"}},
+     [](const SampleRun& shipped, const SampleRun& uncommented) {
+       EXPECT_EQ(shipped.ran.status, 3);
+       EXPECT_EQ(shipped.log, hook_section({}));
+       EXPECT_EQ(shipped.files.count("upload/DOOM19S.ARJ"), 1u);
+       EXPECT_EQ(uncommented.ran.status, 3);
+       EXPECT_EQ(uncommented.log,
+                 hook_section({"<stamp>Moved upload/DOOM19S.ARJ to REJECTED\\DOOM19S.ARJ"}));
+       EXPECT_EQ(uncommented.files.count("upload/DOOM19S.ARJ"), 0u);
+       EXPECT_EQ(uncommented.files.at("rejected/DOOM19S.ARJ"), "the upload");
+     },
+     {"-F", "upload/DOOM19S.ARJ"}},
+    {";HOOK_FAILURE ACCEPT",
+     // No index yet: the check cannot run.
+     {},
+     [](const SampleRun& shipped, const SampleRun& uncommented) {
+       const std::string section =
+           crlf({"<stamp>Begin TARNWICK.LOG", "<stamp>Checking Upload upload/DOOM19S.ARJ",
+                 "<stamp>*Index DUPES.IDX not found - Tarnwick terminated",
+                 "<stamp>End TARNWICK.LOG", ""});
+       EXPECT_EQ(shipped.ran.status, 1);
+       EXPECT_EQ(shipped.log, section);
+       EXPECT_EQ(uncommented.ran.status, 0);
+       EXPECT_EQ(uncommented.log, section);
+       EXPECT_EQ(uncommented.ran.err, shipped.ran.err);
+     },
+     {"-F", "upload/DOOM19S.ARJ"}},
 };
 
 TEST(SampleBoard, HoldsNoEndOfFileMark) {
@@ -241,7 +289,8 @@ TEST(SampleBoard, EveryCommentedSettingTakesEffectOnceUncommented) {
       << "a setting of the sample has no row here, or a row names no line of the sample";
   for (const Uncommented& row : kUncommented) {
     SCOPED_TRACE(row.line);
-    row.expect(run_sample("", row.added), run_sample(row.line, row.added));
+    row.expect(run_sample("", row.added, row.arguments),
+               run_sample(row.line, row.added, row.arguments));
   }
 }
 

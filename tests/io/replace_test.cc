@@ -97,6 +97,27 @@ TEST_F(ReplaceTest, CommittedFileTakesTheOldOnesPlace) {
 
 // Windows has no umask: a new file there has no permission bits of its own.
 #ifndef _WIN32
+// A check that reads the index while a make run puts a new one in its place reads the one
+// it opened to its end, whole: the old file stays for it until it is closed. The next open
+// finds the new one.
+TEST_F(ReplaceTest, AReaderKeepsTheFileItOpened) {
+  std::vector<std::string> old_lines;
+  for (int i = 0; i < 20000; ++i)
+    old_lines.push_back("OLD" + std::to_string(i) + ".ZIP");
+  dir.write("index", testing::crlf(old_lines));
+  const FileHandle reader = free_handle(files);
+  open_file(files, dir.path("index"), reader, OpenMode::reading);
+  std::vector<std::string> read = {read_line(files, reader)};
+  OpenFiles make_run;  // another run, with files of its own
+  open_replacing(make_run, dir.path("index"), 1);
+  write_line(make_run, 1, "NEW.ZIP");
+  commit_file(make_run, 1);
+  for_each_line(files, reader, [&](const std::string& line) { read.push_back(line); });
+  close_file(files, reader);
+  EXPECT_EQ(read, old_lines);
+  EXPECT_EQ(dir.read("index"), "NEW.ZIP\r\n");
+}
+
 TEST_F(ReplaceTest, NewFileHasTheModeOfANewlyCreatedOne) {
   const mode_t mask = ::umask(022);
   ::umask(mask);

@@ -58,12 +58,15 @@ PseudoConsole::~PseudoConsole() {
   }
 }
 
-bool PseudoConsole::start(const std::string& dir, const std::vector<std::string>& arguments) {
+bool PseudoConsole::start(const std::string& dir, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& host_options) {
   if (console_ == nullptr) return false;
   dir_ = dir;
   const std::wstring host = widened(TARNWICK_CONSOLE_HOST);
-  std::wstring command =
-      quoted(host) + L" " + quoted(widened(dir)) + L" " + quoted(widened(TARNWICK_BINARY));
+  std::wstring command = quoted(host);
+  for (const std::string& option : host_options)
+    command += L" " + quoted(widened(option));
+  command += L" " + quoted(widened(dir)) + L" " + quoted(widened(TARNWICK_BINARY));
   for (const std::string& a : arguments)
     command += L" " + quoted(widened(a));
   SIZE_T size = 0;

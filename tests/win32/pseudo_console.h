@@ -21,8 +21,10 @@ class PseudoConsole {
   PseudoConsole(const PseudoConsole&) = delete;
   PseudoConsole& operator=(const PseudoConsole&) = delete;
 
-  /// Starts the built tarnwick in `dir` with `arguments`; false when it could not start.
-  bool start(const std::string& dir, const std::vector<std::string>& arguments);
+  /// Starts the built tarnwick in `dir` with `arguments`, through console_host with its
+  /// `host_options`; false when it could not start.
+  bool start(const std::string& dir, const std::vector<std::string>& arguments,
+             const std::vector<std::string>& host_options = {});
 
   /// The visible rows of the screen buffer, as UTF-16 text; empty when unreadable.
   std::vector<std::wstring> screen();
