@@ -817,6 +817,7 @@ bool read_in_stretches(OpenFile& f, const LineSearch* search, const LineView& ha
       s.held -= batch.text.size();
       s.changed.notify_all();
       held.unlock();
+      check_interrupt();  // as a read of the next block would
       std::uint32_t begin = 0;
       for (const std::uint32_t end : batch.ends) {
         handle_line(std::string_view(batch.text).substr(begin, end - begin));
