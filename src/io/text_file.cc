@@ -584,18 +584,36 @@ void use_block_buffer(OpenFile& f) {
   f.capacity = kBlockBufferSize;
 }
 
-// Keeps the line under way and reads more after it. False at the end of the data.
+// Keeps the line under way and reads more after it, moving it to the front only when the
+// room behind it runs short (so that reads of a few bytes each, as from a pipe, never move
+// a long line again and again). False at the end of the data.
 bool read_more(OpenFile& f) {
   if (f.data_exhausted) return false;
   check_interrupt();
-  std::memmove(f.buffer.get(), f.buffer.get() + f.pos, f.fill - f.pos);
-  f.fill -= f.pos;
-  f.pos = 0;
+  if (f.capacity - f.fill < f.capacity / 4) {
+    std::memmove(f.buffer.get(), f.buffer.get() + f.pos, f.fill - f.pos);
+    f.fill -= f.pos;
+    f.pos = 0;
+  }
   const long n = platform_read(f.platform, f.buffer.get() + f.fill, f.capacity - f.fill);
   if (n < 0) throw_file_error(f, static_cast<int>(-n), FileAction::read);
   if (n == 0) f.data_exhausted = true;
   f.fill += static_cast<std::size_t>(n);
   return n > 0;
+}
+
+// With no whole line left in the buffer, reads on until the line under way has its line
+// end, looking only at the bytes each read adds (and a CR before them, whose LF may have
+// come). False when it cannot: the data ended, or the line may be over-long already, which
+// read_line raises before it reads on; read_line takes the line then.
+bool read_to_line_end(OpenFile& f) {
+  for (;;) {
+    const std::size_t held = f.fill - f.pos;
+    if (held > kMaxTextLength || !read_more(f)) return false;
+    const char* b = f.buffer.get();
+    const std::size_t end = next_line_end(b, f.fill, f.pos + (held > 0 ? held - 1 : 0));
+    if (end < f.fill && !(b[end] == kCarriageReturn && end + 1 == f.fill)) return true;
+  }
 }
 
 // Hands on the lines of the plain bytes [0, size) at `data` that `search` points at (all of
@@ -868,11 +886,7 @@ void scan_lines(OpenFiles& files, FileHandle handle, const LineSearch* search,
     const char* b = f.buffer.get();
     const std::size_t whole = end_of_whole_lines(b, f.pos, f.fill);
     if (whole == f.pos) {
-      // No whole line left: read more behind the line under way, unless that line may be
-      // over-long already (read_line raises that before it reads on) or the data has
-      // ended; read_line takes the line then.
-      if (f.fill - f.pos <= kMaxTextLength && read_more(f)) continue;
-      if (!one_line()) return;
+      if (!read_to_line_end(f) && !one_line()) return;
       continue;
     }
     const BlockLook look = look_over(b + f.pos, whole - f.pos);

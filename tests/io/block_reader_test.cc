@@ -8,7 +8,14 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "io/run_error.h"
 #include "io/text_file.h"
@@ -219,6 +226,41 @@ TEST_F(BlockReaderTest, ShortAndFailingReads) {
   plan.injections = {{InjectionKind::fail_read, "f", cr + 1, EIO, {}}};
   expect_same("reads failing right after a CR");
 }
+
+// Windows has no FIFO in the file system.
+#ifndef _WIN32
+TEST_F(BlockReaderTest, FifoFedAFewBytesAtATime) {
+  // A pipe hands over what its writer has written so far: lines come in pieces, CR LF
+  // pairs cut in two, and long lines a few bytes at a time.
+  const std::string bytes = mixed_lines(300000, 5) + std::string(32000, 'X') + "\r\nlast X";
+  ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
+  // Held open both ways until the reader is there, so that no open waits for the other end.
+  const int both = ::open(dir.path("fifo").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(both, 0);
+  const int fd = ::open(dir.path("fifo").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::thread writer([&] {
+    std::mt19937 random(9);
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t n = std::min<std::size_t>(1 + random() % 3000, bytes.size() - at);
+      if (::write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) break;
+      at += n;
+    }
+    ::close(fd);
+  });
+  Reading r;
+  const FileHandle h = free_handle(files);
+  open_file(files, dir.path("fifo"), h, OpenMode::reading);
+  ::close(both);
+  for_each_found_line(files, h, next_x, [&](std::string_view line) { r.lines.emplace_back(line); });
+  close_file(files, h);
+  writer.join();
+  dir.write("f", bytes);
+  Reading expected = read(Reader::lines);
+  std::erase_if(expected.lines, [](const std::string& l) { return l.find('X') == l.npos; });
+  EXPECT_EQ(r, expected);
+}
+#endif
 
 }  // namespace
 }  // namespace tarnwick
