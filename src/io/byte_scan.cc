@@ -21,10 +21,6 @@
 namespace tarnwick {
 namespace {
 
-constexpr char kCarriageReturn = 13;
-constexpr char kLineFeed = 10;
-constexpr char kEndOfFileMark = 26;
-
 // Bytes from the last line end to the start of a step (16 or 64 bytes) without one beyond
 // which the line under way may be over-long. With steps of 64 bytes, a line end this far
 // before one step and the next at the end of the step after it make a line of 32,767

@@ -8,6 +8,11 @@
 
 namespace tarnwick {
 
+/// The bytes the line rules look for: the two that end lines, and the end-of-file mark.
+inline constexpr char kCarriageReturn = 13;
+inline constexpr char kLineFeed = 10;
+inline constexpr char kEndOfFileMark = 26;
+
 /// The vector instructions a pass may use, each level with those below it.
 enum class Simd { bytes, sse2, ssse3, avx2 };
 

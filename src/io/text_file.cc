@@ -26,9 +26,6 @@
 namespace tarnwick {
 namespace {
 
-constexpr char kCarriageReturn = 13;
-constexpr char kLineFeed = 10;
-constexpr char kEndOfFileMark = 26;
 constexpr int kNoByte = -1;
 
 // The failure `code` for the file `name` (as the run names it), with what a diagnostic
