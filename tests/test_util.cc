@@ -10,6 +10,7 @@
 #include <psapi.h>  // after windows.h, whose types it uses
 
 #include "win32/command_line.h"
+#include "win32/start_process.h"
 #else
 #include <fcntl.h>
 #include <grp.h>
@@ -201,8 +202,9 @@ Process spawn_tarnwick(const std::string& dir, const std::vector<std::string>& a
     start.hStdError = to_err;
     PROCESS_INFORMATION process{};
     // No console of its own: output to a file is the stream, as on Linux.
-    if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                       nullptr, widened(dir).c_str(), &start, &process)) {
+    // A try that failed wrote nothing, so the same handles serve the next.
+    if (start_process(program.c_str(), command, TRUE, CREATE_NO_WINDOW, widened(dir).c_str(),
+                      &start, &process, noted_on_stderr(TARNWICK_BINARY))) {
       CloseHandle(process.hThread);
       started = process.hProcess;
     }

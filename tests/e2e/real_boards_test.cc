@@ -118,9 +118,10 @@ TEST(RealBoards, TabIndentedContinuationLines) {
 
 // The board's own DOS configuration, unchanged but for one DRIVE_MAP line, on a folder
 // laid out as a DOS emulator keeps drive C: (names in lower case). Paths in the log stay as
-// configured; names match in any case, in the listings and in the board log.
+// configured; names match in any case, in the listings and in the board log. The listings
+// are cut down from a real board's: heading lines that begin with a space, an entry with no
+// description, and names that share a prefix.
 TEST(RealBoards, DosConfigurationThroughADriveMap) {
-  NEED_REAL_DATA("znode3/LATEST/FILES.BBS");
   ScratchDir dir;
   dir.write("TARNWICK.CFG", crlf({
                                 "; the board's own configuration",
@@ -133,8 +134,12 @@ TEST(RealBoards, DosConfigurationThroughADriveMap) {
                                 "DUP_LOG C:\\BBS\\ACTIVITY.LOG",
                                 "MAX_LOG C:\\BBS\\LOGS\\SYSTEM.LOG",
                             }));
-  dir.write("dosbox/c/bbs/latest/files.bbs", real("znode3/LATEST/FILES.BBS"));
-  dir.write("dosbox/c/bbs/tcj/files.bbs", real("znode3/TCJ/FILES.BBS"));
+  dir.write("dosbox/c/bbs/latest/files.bbs",
+            crlf({" CP/M CDROM, Sep. 1994.", " -----------------------", " Latest Files",
+                  "ZF11.LBR     Version 1.1 of the ZFILER shell (at last).",
+                  "ZF11HELP.LBR Help files for ZFiler, v1.1.", "ZF11SRC.LBR  Source code"}));
+  dir.write("dosbox/c/bbs/tcj/files.bbs",
+            crlf({" The Computer Journal", "TCJ25.MAG    ", "TCJ25.WZ     No description."}));
   dir.write("dosbox/c/bbs/uploads/files.bbs",
             crlf({"zf11.lbr     ZFILER again", "TCJ25.ZIP    the magazine", "NEWONE.ZIP   new"}));
   dir.write("dosbox/c/bbs/logs/system.log",
@@ -157,7 +162,8 @@ TEST(RealBoards, DosConfigurationThroughADriveMap) {
                              "Duplicate Upload = TCJ25",
                              "12-21-94 09:00 Bob uploaded TCJ25.ZIP",
                          }));
-  EXPECT_TRUE(dir.exists("dosbox/c/bbs/DUPES.IDX"));
+  EXPECT_EQ(dir.read("dosbox/c/bbs/DUPES.IDX"),
+            crlf({"ZF11.LBR", "ZF11HELP.LBR", "ZF11SRC.LBR", "TCJ25.MAG", "TCJ25.WZ"}));
   EXPECT_FALSE(dir.exists("TARNWICK.LOG"));
 }
 

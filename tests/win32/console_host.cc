@@ -5,7 +5,8 @@
 //
 // In FOLDER it notes the console's input mode before and after the program (mode_before,
 // mode_after, in hex) and then the program's exit status (status), and waits to be ended.
-// The program's standard error goes to FOLDER\stderr. The options start the program as
+// The program's standard error goes to FOLDER\stderr. A try to start the program that
+// failed is noted too (start_error, the Windows error). The options start the program as
 // launchers other than a shell do:
 //
 //   --ctrl-c-ignored   with Ctrl+C ignored, a flag the program inherits (start /b does so)
@@ -24,6 +25,7 @@
 #include <string>
 
 #include "win32/command_line.h"
+#include "win32/start_process.h"
 
 namespace {
 
@@ -94,11 +96,13 @@ int wmain(int argc, wchar_t** argv) {
   GetConsoleMode(in, &mode);
   note(argv[1], L"mode_before", mode, true);
   PROCESS_INFORMATION process{};
-  // The ignore flag is this process's until the program has started with it.
+  // The ignore flag is this process's until the program has started with it. A start that
+  // wine failed is tried again; the test tells of it from "start_error".
   if (ignored) SetConsoleCtrlHandler(nullptr, TRUE);
-  const bool started = CreateProcessW(argv[2], command.data(), nullptr, nullptr, TRUE,
-                                      CREATE_SUSPENDED | (new_group ? CREATE_NEW_PROCESS_GROUP : 0),
-                                      nullptr, argv[1], &start, &process);
+  const bool started = tarnwick::testing::start_process(
+      argv[2], command, TRUE, CREATE_SUSPENDED | (new_group ? CREATE_NEW_PROCESS_GROUP : 0),
+      argv[1], &start, &process,
+      [&](DWORD error, bool) { note(argv[1], L"start_error", error, false); });
   if (ignored) SetConsoleCtrlHandler(nullptr, FALSE);
   if (!started) return 122;
   // The program goes with this helper when the test ends it, also when it would run on.

@@ -2,10 +2,12 @@
 #include "win32/pseudo_console.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "win32/command_line.h"
+#include "win32/start_process.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -39,6 +41,11 @@ PseudoConsole::PseudoConsole(int r, int c) : rows(r), columns(c) {
 }
 
 PseudoConsole::~PseudoConsole() {
+  const std::string error = dir_.empty() ? std::string() : noted("start_error");
+  if (!error.empty()) {
+    std::fprintf(stderr, "note: console_host tried again to start the program (Windows error %s)\n",
+                 error.c_str());
+  }
   if (host_.hProcess != nullptr) {
     TerminateProcess(host_.hProcess, 1);
     WaitForSingleObject(host_.hProcess, 5000);
@@ -82,8 +89,8 @@ bool PseudoConsole::start(const std::string& dir, const std::vector<std::string>
   start.StartupInfo.cb = sizeof start;
   start.lpAttributeList = attributes;
   const bool started =
-      CreateProcessW(host.c_str(), command.data(), nullptr, nullptr, FALSE,
-                     EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &start.StartupInfo, &host_);
+      start_process(host.c_str(), command, FALSE, EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                    &start.StartupInfo, &host_, noted_on_stderr("console_host"));
   DeleteProcThreadAttributeList(attributes);
   if (!started) host_ = {};
   return started;

@@ -47,8 +47,8 @@ class PseudoConsole {
   /// True once the program has ended.
   bool ended() const;
 
-  /// What console_host noted in the folder: "mode_before", "mode_after" or "status" (its
-  /// text, without the line end); empty when not noted yet.
+  /// What console_host noted in the folder: "mode_before", "mode_after", "status" or
+  /// "start_error" (its text, without the line end); empty when not noted yet.
   std::string noted(const std::string& name) const;
 
   int rows, columns;
