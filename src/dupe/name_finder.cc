@@ -29,6 +29,7 @@
 
 #include "dupe/listing.h"
 #include "io/byte_scan.h"
+#include "io/text.h"
 
 namespace tarnwick {
 namespace {
@@ -59,7 +60,7 @@ std::vector<HeadCost> costs_by_head(const std::vector<std::string_view>& names) 
   for (const std::string_view name : names) {
     std::string& h = heads.emplace_back(head_of(name, kNameHead));
     for (char& ch : h)
-      ch = fold_case(ch);
+      ch = upper_char(ch);
   }
   std::sort(heads.begin(), heads.end());
   std::vector<std::size_t> new_states(kNameHead + 1, 0);  // by depth
@@ -155,7 +156,7 @@ std::size_t next_start(const NameFinder& f, const unsigned char* bytes, std::siz
 // True when the n bytes at `a` and at `b` are the same but for the case of a to z.
 bool same_folded(const unsigned char* a, const char* b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    if (fold_case(static_cast<char>(a[i])) != fold_case(b[i])) return false;
+    if (upper_char(static_cast<char>(a[i])) != upper_char(b[i])) return false;
   }
   return true;
 }
@@ -208,7 +209,7 @@ ByteShares shares_in(std::string_view sample) {
 std::uint32_t window_key(const unsigned char* at, std::size_t length) {
   std::uint32_t key = 0;
   for (std::size_t j = 0; j < length; ++j)
-    key = key << 8 | static_cast<unsigned char>(fold_case(static_cast<char>(at[j])));
+    key = key << 8 | static_cast<unsigned char>(upper_char(static_cast<char>(at[j])));
   return key;
 }
 
@@ -397,7 +398,7 @@ __attribute__((target("avx2"))) std::size_t windows_avx2(const NameFinder& f, co
 
 // A letter's share counts both its cases, as both are sought.
 double folded_share(const ByteShares& shares, unsigned char b) {
-  const char upper = fold_case(static_cast<char>(b));
+  const char upper = upper_char(static_cast<char>(b));
   if (upper >= 'A' && upper <= 'Z') {
     const auto u = static_cast<unsigned char>(upper);
     return shares[u] + shares[u | 0x20u];
@@ -427,7 +428,7 @@ void choose_pairs(const NameFinder& f, NameLook& look, const ByteShares& shares)
     }
     NamePairs::Pair& p = look.pairs.pairs[k];
     const auto byte_of = [&](std::size_t at, std::uint8_t& byte, std::uint8_t& fold) {
-      const char upper = fold_case(name[at]);
+      const char upper = upper_char(name[at]);
       fold = upper >= 'A' && upper <= 'Z' ? 0x20 : 0;
       byte = static_cast<std::uint8_t>(static_cast<unsigned char>(name[at]) | fold);
     };
@@ -616,7 +617,7 @@ NameFinder make_name_finder(std::vector<std::string_view> names, std::size_t bud
   const std::size_t head = f.head;
   for (const std::string_view name : f.names) {
     for (const char ch : head_of(name, head)) {
-      std::uint16_t& c = f.byte_class[static_cast<unsigned char>(fold_case(ch))];
+      std::uint16_t& c = f.byte_class[static_cast<unsigned char>(upper_char(ch))];
       if (c == 0) c = static_cast<std::uint16_t>(f.classes++);
     }
   }

@@ -25,6 +25,7 @@
 #include "dupe/listing.h"
 #include "dupe/name_finder.h"
 #include "io/run_error.h"
+#include "io/text.h"
 
 namespace tarnwick {
 namespace {
@@ -54,12 +55,12 @@ struct FoldedHash {
   std::size_t operator()(std::string_view text) const {
     std::uint64_t h = 14695981039346656037u;
     for (const char c : text)
-      h = (h ^ static_cast<unsigned char>(fold_case(c))) * 1099511628211u;
+      h = (h ^ static_cast<unsigned char>(upper_char(c))) * 1099511628211u;
     return static_cast<std::size_t>(h);
   }
 };
 struct FoldedEqual {
-  bool operator()(std::string_view a, std::string_view b) const { return same_name(a, b); }
+  bool operator()(std::string_view a, std::string_view b) const { return same_folded(a, b); }
 };
 
 using KeyMap =

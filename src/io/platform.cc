@@ -16,6 +16,7 @@
 
 #include "io/platform_impl.h"
 #include "io/run_error.h"
+#include "io/text.h"
 
 namespace tarnwick {
 namespace platform_detail {
@@ -96,10 +97,6 @@ int move_error_code(int err) {
   }
 }
 
-char fold(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
 int failure_code(FileAction action, int system_error) {
@@ -128,15 +125,7 @@ bool same_path_text(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (is_separator(a[i]) && is_separator(b[i])) continue;
-    if (kCaseBlindNames ? fold(a[i]) != fold(b[i]) : a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-bool same_folded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
+    if (kCaseBlindNames ? upper_char(a[i]) != upper_char(b[i]) : a[i] != b[i]) return false;
   }
   return true;
 }

@@ -12,6 +12,7 @@
 
 #include "io/platform.h"
 #include "io/run_error.h"
+#include "io/text.h"
 
 namespace tarnwick::platform_detail {
 
@@ -28,9 +29,6 @@ extern const bool kCaseBlindNames;
 inline bool is_separator(char c) {
   return c == '/' || c == '\\';
 }
-
-/// True when a and b are equal without regard to the case of a to z.
-bool same_folded(std::string_view a, std::string_view b);
 
 /// True when a and b are the same path text as the system compares names: either separator
 /// the same, and on a system blind to case, a to z in any case.

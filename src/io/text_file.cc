@@ -291,7 +291,7 @@ bool is_drive_letter(char c) {
 
 std::string map_drive(const DriveMap& drives, std::string_view name) {
   if (name.size() < 2 || name[1] != ':' || !is_drive_letter(name[0])) return std::string(name);
-  const char letter = name[0] >= 'a' ? static_cast<char>(name[0] - 'a' + 'A') : name[0];
+  const char letter = upper_char(name[0]);
   const std::string& folder = drives[static_cast<std::size_t>(letter - 'A')];
   if (folder.empty()) return std::string(name);
   const std::string_view rest = name.substr(2);
