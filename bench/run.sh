@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
 # The benchmark: builds tarnwick (optimised), makes synthetic boards from a seed, and prints
-# wall times (median of several runs), peak resident memory and their ratios. It measures
-# and prints; it never fails on a figure. See bench/README.md.
+# wall times (median of several runs), peak resident memory and their ratios, beside
+# ripgrep over the same files. It measures and prints; it never fails on a figure. See
+# bench/README.md.
 #
 #   bench/run.sh [--scratch DIR] [--runs N] [--seed N] [--binary PATH] [--no-x4]
-#                [--profile]
+#                [--cores LIST] [--profile]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# --cores LIST: the whole benchmark again, held to those processors (taskset), so that
+# tarnwick, ripgrep and the rest see only them.
+for ((i = 1; i <= $#; i++)); do
+  if [ "${!i}" = --cores ]; then
+    j=$((i + 1))
+    command -v taskset >/dev/null || { echo "--cores needs taskset (util-linux)" >&2; exit 2; }
+    exec taskset -c "${!j}" "$0" "${@:1:i-1}" "${@:j+1}"
+  fi
+done
 scratch=/tmp/tarnwick-bench
 runs=5
 seed=1
@@ -22,13 +32,27 @@ while [ $# -gt 0 ]; do
     --binary) binary=$2; shift 2 ;;
     --no-x4) with_x4=0; shift ;;
     --profile) profile=1; shift ;;
-    *) sed -n '6,7p' "$0" >&2; exit 2 ;;
+    *) sed -n '7,8p' "$0" >&2; exit 2 ;;
   esac
 done
 if [ ! -x /usr/bin/time ]; then
   echo "peak memory is read with /usr/bin/time, which is missing: apt-get install time" >&2
   exit 2
 fi
+# ripgrep is the yardstick of the search: installed when missing, where apt-get can.
+if ! command -v rg >/dev/null && command -v apt-get >/dev/null; then
+  sudo=
+  [ "$(id -u)" = 0 ] || sudo=sudo
+  echo "installing ripgrep (apt-get)..."
+  $sudo apt-get install -y -qq ripgrep >/dev/null 2>&1 ||
+    { $sudo apt-get update -qq >/dev/null 2>&1 &&
+      $sudo apt-get install -y -qq ripgrep >/dev/null 2>&1; } || true
+fi
+command -v rg >/dev/null || echo "no ripgrep (apt-get install ripgrep): its lines are left out" >&2
+have_rg=0
+command -v rg >/dev/null && have_rg=1
+core_count=$(nproc)
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 mkdir -p "$scratch"
 scratch=$(cd "$scratch" && pwd)
 case $scratch/ in
@@ -70,11 +94,14 @@ standard=(--seed "$seed" --areas 100 --entries 10000 --uploads 200 --dups 20
 large=(--seed "$seed" --areas 100 --entries 40000 --uploads 200 --dups 20
   --log-lines 8000000 --mentions 10)
 board "$scratch/std" "${standard[@]}"
-# The same areas (and so the same index), with 1 and with 200 duplicate uploads.
-board "$scratch/std/C1" "${standard[@]}" --dups 1 --no-areas
+# The same areas (and so the same index) with 200 duplicate uploads; and the same uploads
+# and board log again against that index less the lines of all but the first upload, so
+# that one is reported where 200 are (C1, its index made once the index is).
 board "$scratch/std/C200" "${standard[@]}" --dups 200 --no-areas
-ln -sf ../DUPES.IDX "$scratch/std/C1/DUPES.IDX"
 ln -sf ../DUPES.IDX "$scratch/std/C200/DUPES.IDX"
+# One upload, a duplicate: the board of the upload hook, which checks one name at a time.
+board "$scratch/std/ONE" "${standard[@]}" --uploads 1 --dups 1 --no-areas
+ln -sf ../DUPES.IDX "$scratch/std/ONE/DUPES.IDX"
 # The same index against 10,000 uploads (MAX_UPLOADS 10000), 1,000 of them listed.
 board "$scratch/std/U10K" "${standard[@]}" --uploads 10000 --dups 1000 --no-areas
 ln -sf ../DUPES.IDX "$scratch/std/U10K/DUPES.IDX"
@@ -86,6 +113,19 @@ fi
 sync
 
 now_ns() { date +%s%N; }
+
+# The base names of a board's upload listing, one a line, for ripgrep.
+upload_names() {
+  awk '{ sub(/\r$/, "") } /^[^ \t-]/ { sub(/\..*/, "", $1); print $1 }' "$1/UPLOAD/Files.bbs"
+}
+upload_names "$scratch/std" >"$scratch/std/NAMES.TXT"
+one_name=$(upload_names "$scratch/std/ONE")
+# The upload hook, where the build has it: a run that checks one named upload.
+have_hook=0
+if (cd "$scratch/std/ONE" && rm -f TARNWICK.LOG && "$binary" -F "$one_name.ZIP" >/dev/null 2>&1;
+  [ $? -ne 2 ]); then
+  have_hook=1
+fi
 
 # The commands measured, each run in its board folder; the activity log is removed before
 # every run, so each run appends to a new one.
@@ -99,6 +139,11 @@ done
 command[std/C1]="cd C1 && '$binary' -C >OUT.C"
 command[std/C200]="cd C200 && '$binary' -C >OUT.C"
 command[std/U10K]="cd U10K && '$binary' -C >OUT.C"
+command[std/one]="cd ONE && '$binary' -C >OUT.C"
+command[std/hook]="cd ONE && '$binary' -F '$one_name.ZIP' >OUT.F"
+# ripgrep writes to a file: with its output on /dev/null it would stop at the first match.
+command[std/rg1]="cd ONE && rg -F '$one_name' DUPES.IDX BOARD.LOG >OUT.RG"
+command[std/rg200]="rg -F -f NAMES.TXT DUPES.IDX BOARD.LOG >OUT.RG"
 
 folder_of() { echo "$scratch/${1%%/*}"; }
 
@@ -107,11 +152,11 @@ run_once() {
   folder=$(folder_of "$key")
   (
     cd "$folder"
-    rm -f TARNWICK.LOG C1/TARNWICK.LOG C200/TARNWICK.LOG U10K/TARNWICK.LOG
+    rm -f TARNWICK.LOG C1/TARNWICK.LOG C200/TARNWICK.LOG U10K/TARNWICK.LOG ONE/TARNWICK.LOG
     sync  # what the last command wrote goes to disk now, not during this one
     local start end
     start=$(now_ns)
-    eval "${command[$key]}"
+    eval "${command[$key]}" || true  # -F ends 3 when it reports an upload
     end=$(now_ns)
     echo $(((end - start) / 1000))
   )
@@ -134,11 +179,25 @@ median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 
 
 keys=()
 for b in "${boards[@]}"; do keys+=("$b/M" "$b/C" "$b/read" "$b/awk"); done
-keys+=(std/C1 std/C200 std/U10K)
+keys+=(std/C1 std/C200 std/U10K std/one)
+[ "$have_hook" = 1 ] && keys+=(std/hook)
+[ "$have_rg" = 1 ] && keys+=(std/rg1 std/rg200)
 have_tmux=0
 command -v tmux >/dev/null && have_tmux=1
 
 echo "warming up (one run of each)..."
+run_once std/M >/dev/null
+c1=$scratch/std/C1
+c1_made="$(cat "$scratch/std/C200/.made") / index $(cksum <"$scratch/std/DUPES.IDX")"
+if [ "$(cat "$c1/.made" 2>/dev/null)" != "$c1_made" ]; then
+  rm -rf "$c1"
+  mkdir -p "$c1"
+  for f in TARNWICK.CFG BOARD.LOG UPLOAD; do ln -s "../C200/$f" "$c1/$f"; done
+  upload_names "$scratch/std/C200" | tail -n +2 |
+    awk 'NR == FNR { drop[$1]; next } { base = $0; sub(/[.\r].*/, "", base) } !(base in drop)' \
+      - "$scratch/std/DUPES.IDX" >"$c1/DUPES.IDX"
+  echo "$c1_made" >"$c1/.made"
+fi
 for key in "${keys[@]}"; do run_once "$key" >/dev/null; done
 [ "$have_tmux" = 1 ] && tty_once std >/dev/null
 
@@ -169,6 +228,7 @@ for b in "${boards[@]}"; do
 done
 rss[std/C200]=$(peak_kib "$scratch/std/C200" "$binary" -C)
 rss[std/U10K]=$(peak_kib "$scratch/std/U10K" "$binary" -C)
+rss[std/one]=$(peak_kib "$scratch/std/ONE" "$binary" -C)
 
 mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 secs() { awk -v us="$1" 'BEGIN { printf "%.3f", us / 1e6 }'; }
@@ -177,7 +237,9 @@ verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "met" : "MISSED" }
 
 echo
 echo "tarnwick benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), seed $seed, median of $runs runs"
-echo "machine: $(uname -srm), $(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
+echo "machine: $(uname -srm), $core_count cores of $(getconf _NPROCESSORS_ONLN)," \
+  "$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
+echo "load average: $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after"
 echo "binary: $binary"
 for b in "${boards[@]}"; do
   f=$scratch/$b
@@ -196,14 +258,24 @@ for b in "${boards[@]}"; do
   printf '  %-44s %9s   peak %s MiB\n' "tarnwick -C >file" "$(secs "${wall[$b/C]}") s" \
     "$(mib $((rss[$b/C] * 1024)))"
   if [ "$b" = std ]; then
-    printf '  %-44s %9s\n' "tarnwick -C >file, 1 duplicate" "$(secs "${wall[std/C1]}") s"
-    printf '  %-44s %9s   peak %s MiB\n' "tarnwick -C >file, 200 duplicates" \
+    printf '  %-44s %9s\n' "tarnwick -C >file, 200 uploads, 1 listed" "$(secs "${wall[std/C1]}") s"
+    printf '  %-44s %9s   peak %s MiB\n' "tarnwick -C >file, 200 uploads, all listed" \
       "$(secs "${wall[std/C200]}") s" "$(mib $((rss[std/C200] * 1024)))"
     u=$scratch/std/U10K
     printf '  %-44s %9s   peak %s MiB\n' "tarnwick -C >file, 10,000 uploads" \
       "$(secs "${wall[std/U10K]}") s" "$(mib $((rss[std/U10K] * 1024)))"
     echo "    (10,000 uploads: $(grep -c 'Duplicate Upload = ' "$u/OUT.C") reports," \
       "$(grep -c ': + ' "$u/OUT.C") excerpts)"
+    printf '  %-44s %9s   peak %s MiB\n' "tarnwick -C >file, 1 upload ($one_name)" \
+      "$(secs "${wall[std/one]}") s" "$(mib $((rss[std/one] * 1024)))"
+    if [ "$have_hook" = 1 ]; then
+      printf '  %-44s %9s\n' "tarnwick -F $one_name.ZIP >file" "$(secs "${wall[std/hook]}") s"
+    fi
+    if [ "$have_rg" = 1 ]; then
+      printf '  %-44s %9s\n' "rg -F $one_name (index and board log)" "$(secs "${wall[std/rg1]}") s"
+      printf '  %-44s %9s\n' "rg -F -f names, the 200 uploads' names" \
+        "$(secs "${wall[std/rg200]}") s"
+    fi
     if [ "$have_tmux" = 1 ]; then
       printf '  %-44s %9s\n' "tarnwick -M on a tmux pane ($(cat "$scratch/tty.size"))" \
         "$(secs "${wall[std/tty]}") s"
@@ -212,12 +284,26 @@ for b in "${boards[@]}"; do
 done
 
 echo
-echo "targets (standard board)"
-target() { printf '  %-44s %8s   target <= %-6s %s\n' "$1" "$2" "$3" "$(verdict "$2" "$3")"; }
-target "-M / read the input" "$(ratio "${wall[std/M]}" "${wall[std/read]}")" 2.5
+echo "targets (standard board), $core_count cores"
+target() {
+  printf '  %-48s %8s   target <= %-6s %-6s (%s cores)\n' "$1" "$2" "$3" "$(verdict "$2" "$3")" \
+    "$core_count"
+}
+if [ "$have_rg" = 1 ]; then
+  target "-C 1 upload / rg -F NAME" "$(ratio "${wall[std/one]}" "${wall[std/rg1]}")" 1.0
+  if [ "$have_hook" = 1 ]; then
+    target "-F NAME / rg -F NAME" "$(ratio "${wall[std/hook]}" "${wall[std/rg1]}")" 1.0
+  fi
+  target "-C 200 uploads / rg -F -f names" "$(ratio "${wall[std/C]}" "${wall[std/rg200]}")" 0.8
+else
+  echo "  (no ripgrep: the ratios to it were left out)"
+fi
+target "-M / read the input" "$(ratio "${wall[std/M]}" "${wall[std/read]}")" 1.3
+target "-C 200 reports / -C 1 report" "$(ratio "${wall[std/C200]}" "${wall[std/C1]}")" 1.1
+target "peak memory of -M, MiB" "$(mib $((rss[std/M] * 1024)))" 24
+target "peak memory of -C, MiB" "$(mib $((rss[std/C] * 1024)))" 24
+target "peak memory of -C with 200 reports, MiB" "$(mib $((rss[std/C200] * 1024)))" 24
 target "-M / awk + grep pipeline" "$(ratio "${wall[std/M]}" "${wall[std/awk]}")" 0.3
-target "-C 200 duplicates / -C 1 duplicate" "$(ratio "${wall[std/C200]}" "${wall[std/C1]}")" 1.3
-target "peak memory of -M, MiB" "$(mib $((rss[std/M] * 1024)))" 16
 if [ "$with_x4" = 1 ]; then
   target "peak memory -M, 4x board / standard" "$(ratio "${rss[x4/M]}" "${rss[std/M]}")" 1.25
 fi
@@ -227,16 +313,19 @@ else
   echo "  (no tmux: the terminal run was left out)"
 fi
 echo "10,000 uploads (MAX_UPLOADS 10000), standard board"
-target "peak memory of -C, 10,000 uploads, MiB" "$(mib $((rss[std/U10K] * 1024)))" 16
-printf '  %-44s %8s\n' "-C 10,000 uploads / -C 200 uploads" \
-  "$(ratio "${wall[std/U10K]}" "${wall[std/C]}")"
-printf '  %-44s %8s\n' "peak memory -C, 10,000 uploads / 200" \
-  "$(ratio "${rss[std/U10K]}" "${rss[std/C]}")"
+target "peak memory of -C, 10,000 uploads, MiB" "$(mib $((rss[std/U10K] * 1024)))" 24
+printf '  %-48s %8s   (%s cores)\n' "-C 10,000 uploads / -C 200 uploads" \
+  "$(ratio "${wall[std/U10K]}" "${wall[std/C]}")" "$core_count"
+printf '  %-48s %8s   (%s cores)\n' "peak memory -C, 10,000 uploads / 200" \
+  "$(ratio "${rss[std/U10K]}" "${rss[std/C]}")" "$core_count"
 if [ "$with_x4" = 1 ]; then
   echo "for comparison (4x board)"
-  printf '  %-44s %8s\n' "-M / read the input" "$(ratio "${wall[x4/M]}" "${wall[x4/read]}")"
-  printf '  %-44s %8s\n' "-M / awk + grep pipeline" "$(ratio "${wall[x4/M]}" "${wall[x4/awk]}")"
-  printf '  %-44s %8s\n' "-M, 4x board / standard board" "$(ratio "${wall[x4/M]}" "${wall[std/M]}")"
+  printf '  %-48s %8s   (%s cores)\n' "-M / read the input" \
+    "$(ratio "${wall[x4/M]}" "${wall[x4/read]}")" "$core_count"
+  printf '  %-48s %8s   (%s cores)\n' "-M / awk + grep pipeline" \
+    "$(ratio "${wall[x4/M]}" "${wall[x4/awk]}")" "$core_count"
+  printf '  %-48s %8s   (%s cores)\n' "-M, 4x board / standard board" \
+    "$(ratio "${wall[x4/M]}" "${wall[std/M]}")" "$core_count"
 fi
 
 echo

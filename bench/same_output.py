@@ -108,13 +108,21 @@ def cases(scratch):
         write(folder, "TARNWICK.CFG", config(names))
         out.append(("real listings as areas and as board log", folder))
 
-    folder = os.path.join(scratch, "synthetic")
     generator = os.path.join(scratch, "make_board")
     subprocess.run([os.environ.get("CXX", "c++"), "-O2", "-std=c++20", "-o", generator,
                     os.path.join(ROOT, "bench", "make_board.cc")], check=True)
-    subprocess.run([generator, folder, "--areas", "5", "--entries", "2000", "--dups", "60",
-                    "--log-lines", "30000", "--mentions", "20"], check=True)
-    out.append(("synthetic board", folder))
+    synthetic = [
+        ("synthetic board", ["--dups", "60", "--log-lines", "30000", "--mentions", "20"]),
+        ("synthetic board, one upload, large log",
+         ["--uploads", "1", "--dups", "1", "--log-lines", "400000", "--mentions", "20"]),
+        ("synthetic board, 10,000 uploads",
+         ["--uploads", "10000", "--dups", "1000", "--log-lines", "300000", "--mentions", "3"]),
+    ]
+    for name, args in synthetic:
+        folder = os.path.join(scratch, re.sub(r"\W+", "-", name))
+        subprocess.run([generator, folder, "--areas", "5", "--entries", "2000"] + args,
+                       check=True)
+        out.append((name, folder))
 
     logs = {
         "awkward names": AWKWARD_LOG,
@@ -128,11 +136,28 @@ def cases(scratch):
             crlf(b"FOO before", b"E before") + b"FOO" * 11000 + b"\r\n" + crlf(b"FOO after"),
         "over-long line first": b"x" * 40000 + b"\r\n" + crlf(b"FOO after"),
         "line of the longest length": crlf(b"FOO " + b"y" * 32763, b"FOO z"),
+        "a name in every line": b"".join(b"%07d FOO seen\r\n" % i for i in range(100000)),
         # E is in almost every line: its excerpts outgrow the memory set aside for them,
         # and are read again for each report; Z's stay held.
         "more excerpts than memory": b"".join(
             b"%07d some text E here and more Z\r\n" % i for i in range(400000)),
     }
+    # Logs of 10 MiB and more, read in stretches where the machine has the processors, with
+    # the awkward bytes past the first stretches.
+    big = b"".join(b"+ %07d Ann downloaded DOM%05d.ZIP from area 3\r\n" % (i, i % 99991)
+                   for i in range(220000))
+    mixed = b"".join(b"line %d FOO" % i + (b"\r\n", b"\n", b"\r", b"\n\r")[i % 4]
+                     for i in range(700000))
+    logs.update({
+        "large log": big + AWKWARD_LOG,
+        "large log of mixed line ends": mixed,
+        "large log, NUL bytes late": big + b"late F\x00OO\x00 and \x00E\r\n" + big,
+        "large log, mark late": big + b"FOO before\x1aFOO after\r\n" + big,
+        "large log, over-long line late": big + b"FOO" * 11000 + b"\r\n" + big,
+        "large log, no line end at its end": big + b"FOO last",
+        "large log, CR at its end": big + b"FOO last\r",
+        "large log, byte-order mark first": b"\xef\xbb\xbfFOO first\r\n" + big,
+    })
     for name, log in logs.items():
         folder = os.path.join(scratch, re.sub(r"\W+", "-", name))
         awkward_board(folder, log)

@@ -2,7 +2,7 @@
 // the file's bytes, how far into the file they start (so that they straddle the end of the
 // first 64 KiB block), the sizes in which the platform
 // hands over the later blocks, and a script of read_line, at_end and rewind calls. Every
-// result must be the reference's.
+// result must be the reference's, and so must the lines the block readers give.
 //
 // Input: [lead][after][chunk x4][script x8][bytes...]
 //   lead   0: the bytes are the whole file; otherwise lines of filler come first, CR LF
@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "fuzz/line_model.h"
 #include "fuzz/scratch.h"
@@ -104,5 +106,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int step = 1000; !over_long && !at_end_both(step); ++step)
     over_long = read_both(step) == 5;
   close_all(files);
+
+  // The block readers over the same file and the same reads: every line as a view, and the
+  // lines that hold the script's last byte, found by a search for it, up to the same
+  // failure.
+  std::vector<std::string> all, holding;
+  int end_code = 0;
+  LineModel whole(bytes);
+  while (!whole.at_end()) {
+    LineModel::Result r = whole.read_line();
+    if (r.code != 0) {
+      end_code = r.code;
+      break;
+    }
+    all.push_back(r.line);
+  }
+  // A search points at the bytes of lines; one for a line end would point at the line it
+  // ends, so the byte is never one.
+  const char last = static_cast<char>(data[kHeader - 1]);
+  const char sought = last == '\r' || last == '\n' ? 'f' : last;
+  for (const std::string& l : all)
+    if (l.find(sought) != std::string::npos) holding.push_back(l);
+  const LineSearch search = [sought](const char* at, std::size_t n, std::size_t from) {
+    const void* found = std::memchr(at + from, sought, n - from);
+    return found == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(found) - at);
+  };
+  for (const bool views : {true, false}) {
+    open_file(files, path, 1, OpenMode::reading);
+    std::vector<std::string> got;
+    int code = 0;
+    try {
+      const LineView keep = [&](std::string_view l) { got.emplace_back(l); };
+      views ? for_each_line_view(files, 1, keep) : for_each_found_line(files, 1, search, keep);
+    } catch (const RunError& e) {
+      code = e.code;
+    }
+    if (code != end_code) mismatch("block reader's failure code", views ? 2000 : 3000);
+    if (got != (views ? all : holding)) mismatch("block reader's lines", views ? 2000 : 3000);
+    close_all(files);
+  }
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "dupe/listing.h"
 #include "io/platform.h"
+#include "io/text.h"
 
 namespace tarnwick {
 namespace {
@@ -24,7 +25,7 @@ char lacking_separator(const OpenFiles& files, std::string_view prefix) {
 char drive_of(const OpenFiles& files, const MissingPlace& missing) {
   if (missing.kind != MissingKind::drive || missing.path.empty()) return 0;
   const char c = missing.path[0];
-  const char letter = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  const char letter = upper_char(c);
   if (letter < 'A' || letter > 'Z') return 0;
   return files.drives[static_cast<std::size_t>(letter - 'A')].empty() ? letter : 0;
 }

@@ -21,7 +21,7 @@ void build_index(OpenFiles& files, ActivityLog& log, std::string_view file_index
     }
     const FileHandle listing = free_handle(files);
     open_file(files, path, listing, OpenMode::reading, FileRole::area_listing);
-    for_each_line(files, listing, [&](const std::string& line) {
+    for_each_line_view(files, listing, [&](std::string_view line) {
       if (is_entry_line(line)) write_line(files, index, first_word(line));
     });
     close_file(files, listing);

@@ -45,18 +45,10 @@ std::string_view base_name(std::string_view name) {
   if (tab < second) return name.substr(0, first);
   const std::size_t last = name.substr(0, tab).rfind('.');
   const std::string_view base = name.substr(0, last);
-  if (base.size() > kTar.size() && same_name(base.substr(base.size() - kTar.size()), kTar)) {
+  if (base.size() > kTar.size() && same_folded(base.substr(base.size() - kTar.size()), kTar)) {
     return base.substr(0, base.size() - kTar.size());
   }
   return base;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold_case(a[i]) != fold_case(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace tarnwick

@@ -1,5 +1,5 @@
 // Area listings (Files.bbs): where a listing lies, which of its lines describe files, the
-// fields the readers cut from such a line, and how two file names are compared.
+// fields the readers cut from such a line, and the base name two file names are compared by.
 #pragma once
 
 #include <string>
@@ -26,15 +26,5 @@ std::string_view first_word(std::string_view line);
 /// two or more stand before the name's first tab (then also without a ".tar" that ends
 /// it), else before the first dot, else the whole name.
 std::string_view base_name(std::string_view name);
-
-/// `c` with a to z turned into A to Z, every other byte as it is: file names that differ
-/// only so are one name.
-constexpr char fold_case(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-/// True when `a` and `b` are one name: the same length, the same bytes but for the case
-/// of a to z.
-bool same_name(std::string_view a, std::string_view b);
 
 }  // namespace tarnwick

@@ -16,13 +16,20 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define TARNWICK_WINDOWS 1
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <queue>
 #include <string>
 
 #include "dupe/listing.h"
+#include "io/byte_scan.h"
+#include "io/text.h"
 
 namespace tarnwick {
 namespace {
@@ -53,7 +60,7 @@ std::vector<HeadCost> costs_by_head(const std::vector<std::string_view>& names) 
   for (const std::string_view name : names) {
     std::string& h = heads.emplace_back(head_of(name, kNameHead));
     for (char& ch : h)
-      ch = fold_case(ch);
+      ch = upper_char(ch);
   }
   std::sort(heads.begin(), heads.end());
   std::vector<std::size_t> new_states(kNameHead + 1, 0);  // by depth
@@ -149,9 +156,449 @@ std::size_t next_start(const NameFinder& f, const unsigned char* bytes, std::siz
 // True when the n bytes at `a` and at `b` are the same but for the case of a to z.
 bool same_folded(const unsigned char* a, const char* b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    if (fold_case(static_cast<char>(a[i])) != fold_case(b[i])) return false;
+    if (upper_char(static_cast<char>(a[i])) != upper_char(b[i])) return false;
   }
   return true;
+}
+
+// How often a byte turns up in board logs and listings, roughly, in parts of a thousand:
+// spaces and lower-case letters most, then digits and the usual punctuation, capitals less,
+// control bytes and bytes of 128 and above seldom. Only the windows' choice of place uses
+// it, so a poor guess costs time, never a name.
+using ByteShares = std::array<double, 256>;
+
+const ByteShares& usual_shares() {
+  static const ByteShares shares = [] {
+    std::array<double, 256> t{};
+    t.fill(0.05);
+    const char* letters = "etaoinshrdlcumwfgypbvkjxqz";
+    const double lower[] = {64, 48, 44, 41, 38, 38, 34, 33, 33, 23, 22, 15,  15,
+                            13, 13, 12, 11, 11, 10, 8,  5,  4,  1,  1,  0.5, 0.4};
+    for (int i = 0; i < 26; ++i) {
+      t[static_cast<unsigned char>(letters[i])] = lower[i];
+      t[static_cast<unsigned char>(letters[i] - 'a' + 'A')] = lower[i] / 8 + 1;
+    }
+    for (char d = '0'; d <= '9'; ++d)
+      t[static_cast<unsigned char>(d)] = 8;
+    for (const char c : std::string_view(".,-:/()+='\"!_"))
+      t[static_cast<unsigned char>(c)] = 3;
+    t[' '] = 150;
+    t['\r'] = t['\n'] = 15;
+    t['\t'] = 2;
+    return t;
+  }();
+  return shares;
+}
+
+// The shares of the bytes in `sample`, in parts of a thousand; a byte it lacks gets a
+// small share still, so that between bytes it lacks the usual shares decide.
+ByteShares shares_in(std::string_view sample) {
+  if (sample.size() < 4096) return usual_shares();
+  std::array<std::size_t, 256> counts{};
+  for (const char c : sample)
+    ++counts[static_cast<unsigned char>(c)];
+  ByteShares shares;
+  for (std::size_t b = 0; b < 256; ++b) {
+    shares[b] = 1000.0 * static_cast<double>(counts[b]) / static_cast<double>(sample.size()) +
+                usual_shares()[b] / 1000;
+  }
+  return shares;
+}
+
+// The window bytes of `name` at `offset`, a to z folded, as a key.
+std::uint32_t window_key(const unsigned char* at, std::size_t length) {
+  std::uint32_t key = 0;
+  for (std::size_t j = 0; j < length; ++j)
+    key = key << 8 | static_cast<unsigned char>(upper_char(static_cast<char>(at[j])));
+  return key;
+}
+
+std::size_t key_slot(std::uint32_t key, std::size_t mask) {
+  return static_cast<std::size_t>((key * 0x9e3779b1u) >> 7) & mask;
+}
+
+// The windows at `offset` of `length` bytes: the names in eight groups by their windows'
+// order, so that a group's windows share what they can, and the share of text places
+// they would let through.
+double fill_windows(NameWindows& w, const std::vector<std::string_view>& names, std::size_t offset,
+                    std::size_t length, const ByteShares& shares) {
+  w = NameWindows{};
+  w.offset = static_cast<std::uint8_t>(offset);
+  w.length = static_cast<std::uint8_t>(length);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_key;
+  for (std::uint32_t k = 0; k < names.size(); ++k) {
+    const auto* at = reinterpret_cast<const unsigned char*>(names[k].data()) + offset;
+    by_key.emplace_back(window_key(at, length), k);
+  }
+  std::sort(by_key.begin(), by_key.end());
+  for (std::size_t i = 0; i < by_key.size(); ++i) {
+    const auto group = static_cast<std::uint8_t>(1u << (i * 8 / by_key.size()));
+    for (std::size_t j = 0; j < length; ++j) {
+      const auto b = static_cast<unsigned char>(by_key[i].first >> (8 * (length - 1 - j)));
+      w.low[j][b & 15] |= group;
+      w.high[j][b >> 4] |= group;
+      if (b >= 'A' && b <= 'Z') w.high[j][(b | 0x20) >> 4] |= group;  // and its small letter
+    }
+  }
+  double passed = 0;
+  for (unsigned group = 0; group < 8; ++group) {
+    double all = 1;
+    for (std::size_t j = 0; j < length; ++j) {
+      double share = 0;
+      for (unsigned b = 0; b < 256; ++b) {
+        if ((w.low[j][b & 15] & w.high[j][b >> 4]) >> group & 1) {
+          share += shares[b];
+        }
+      }
+      all *= share / 1000;
+    }
+    passed += all;
+  }
+  // The keys, each with the names of its window in the names' order.
+  std::size_t slots = 16;
+  while (slots < 2 * names.size())
+    slots *= 2;
+  w.keys.assign(slots, 0);
+  w.first.assign(slots, 0);
+  w.same_window.assign(names.size(), kNone);
+  std::vector<std::uint32_t> last(slots, kNone);
+  for (std::uint32_t k = 0; k < names.size(); ++k) {
+    const auto* at = reinterpret_cast<const unsigned char*>(names[k].data()) + offset;
+    const std::uint32_t key = window_key(at, length);
+    std::size_t slot = key_slot(key, slots - 1);
+    while (w.keys[slot] != 0 && w.keys[slot] != key + 1)
+      slot = (slot + 1) & (slots - 1);
+    if (w.keys[slot] == 0) {
+      w.keys[slot] = key + 1;
+      w.first[slot] = k;
+    } else {
+      w.same_window[last[slot]] = k;
+    }
+    last[slot] = k;
+  }
+  return passed;
+}
+
+// True when some name begins at `at` of the `size` bytes at `data`.
+bool name_begins(const NameFinder& f, const NameLook& look, const unsigned char* data,
+                 std::size_t size, std::size_t at) {
+  const NameWindows& w = look.windows;
+  const std::uint32_t key = window_key(data + at + w.offset, w.length);
+  const std::size_t mask = w.keys.size() - 1;
+  for (std::size_t slot = key_slot(key, mask); w.keys[slot] != 0; slot = (slot + 1) & mask) {
+    if (w.keys[slot] != key + 1) continue;
+    for (std::uint32_t k = w.first[slot]; k != kNone; k = w.same_window[k]) {
+      const std::string_view name = f.names[k];
+      if (size - at >= name.size() && same_folded(data + at, name.data(), name.size())) {
+        return true;
+      }
+    }
+    return false;
+  }
+  return false;
+}
+
+// The windows' bits at `at`, a byte at a time.
+unsigned window_bits(const NameWindows& w, const unsigned char* at) {
+  unsigned bits = 0xff;
+  for (std::size_t j = 0; j < w.length; ++j)
+    bits &= w.low[j][at[j] & 15] & w.high[j][at[j] >> 4];
+  return bits;
+}
+
+// From `at` on, the places where the rest cannot be looked at 16 or 32 at a time.
+std::size_t windows_by_bytes(const NameFinder& f, const NameLook& look, const unsigned char* data,
+                             std::size_t size, std::size_t at) {
+  if (size < f.shortest) return size;
+  for (const std::size_t last = size - f.shortest; at <= last; ++at) {
+    if (window_bits(look.windows, data + at + look.windows.offset) != 0 &&
+        name_begins(f, look, data, size, at)) {
+      return at;
+    }
+  }
+  return size;
+}
+
+#if defined(TARNWICK_WINDOWS)
+// The windows looked at 16 places at a time: for each window byte, its low and high half
+// each pick the groups it may belong to from a table of 16 (pshufb).
+template <std::size_t kLength>
+__attribute__((target("ssse3"))) std::size_t windows_ssse3(const NameFinder& f,
+                                                           const NameLook& look,
+                                                           const unsigned char* data,
+                                                           std::size_t size, std::size_t at) {
+  const NameWindows& w = look.windows;
+  const __m128i halves = _mm_set1_epi8(0x0f);
+  __m128i low[kLength], high[kLength];
+  for (std::size_t j = 0; j < kLength; ++j) {
+    low[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(w.low[j]));
+    high[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(w.high[j]));
+  }
+  const std::size_t reach = w.offset + kLength - 1 + 16;  // bytes a step reads from `at`
+  for (; size >= reach && at <= size - reach; at += 16) {
+    __m128i bits = _mm_set1_epi8(-1);
+    for (std::size_t j = 0; j < kLength; ++j) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + w.offset + j));
+      bits = _mm_and_si128(
+          bits,
+          _mm_and_si128(_mm_shuffle_epi8(low[j], _mm_and_si128(v, halves)),
+                        _mm_shuffle_epi8(high[j], _mm_and_si128(_mm_srli_epi16(v, 4), halves))));
+    }
+    auto places =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128()))) ^
+        0xffffu;
+    for (; places != 0; places &= places - 1) {
+      const std::size_t p = at + static_cast<std::size_t>(std::countr_zero(places));
+      if (size - p < f.shortest) return size;
+      if (name_begins(f, look, data, size, p)) return p;
+    }
+  }
+  return windows_by_bytes(f, look, data, size, at);
+}
+
+#if !(defined(_WIN32) && !defined(__clang__))
+template <std::size_t kLength>
+__attribute__((target("avx2"))) std::size_t windows_avx2(const NameFinder& f, const NameLook& look,
+                                                         const unsigned char* data,
+                                                         std::size_t size, std::size_t at) {
+  const NameWindows& w = look.windows;
+  const __m256i halves = _mm256_set1_epi8(0x0f);
+  __m256i low[kLength], high[kLength];
+  for (std::size_t j = 0; j < kLength; ++j) {
+    low[j] =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(w.low[j])));
+    high[j] =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(w.high[j])));
+  }
+  const std::size_t reach = w.offset + kLength - 1 + 32;
+  for (; size >= reach && at <= size - reach; at += 32) {
+    __m256i bits = _mm256_set1_epi8(-1);
+    for (std::size_t j = 0; j < kLength; ++j) {
+      const __m256i v =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + w.offset + j));
+      bits = _mm256_and_si256(
+          bits, _mm256_and_si256(_mm256_shuffle_epi8(low[j], _mm256_and_si256(v, halves)),
+                                 _mm256_shuffle_epi8(
+                                     high[j], _mm256_and_si256(_mm256_srli_epi16(v, 4), halves))));
+    }
+    auto places = ~static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(bits, _mm256_setzero_si256())));
+    for (; places != 0; places &= places - 1) {
+      const std::size_t p = at + static_cast<std::size_t>(std::countr_zero(places));
+      if (size - p < f.shortest) return size;
+      if (name_begins(f, look, data, size, p)) return p;
+    }
+  }
+  return windows_by_bytes(f, look, data, size, at);
+}
+#define TARNWICK_WINDOWS_AVX2 1
+#endif
+
+#endif
+
+// A letter's share counts both its cases, as both are sought.
+double folded_share(const ByteShares& shares, unsigned char b) {
+  const char upper = upper_char(static_cast<char>(b));
+  if (upper >= 'A' && upper <= 'Z') {
+    const auto u = static_cast<unsigned char>(upper);
+    return shares[u] + shares[u | 0x20u];
+  }
+  return shares[b];
+}
+
+// For each of a few names the two bytes, among its first kNameHead, seldomest together.
+void choose_pairs(const NameFinder& f, NameLook& look, const ByteShares& shares) {
+  if (f.names.empty() || f.names.size() > std::size(look.pairs.pairs)) return;
+  look.pairs.count = f.names.size();
+  for (std::size_t k = 0; k < f.names.size(); ++k) {
+    const std::string_view name = f.names[k];
+    const std::size_t n = std::min(name.size(), kNameHead);
+    std::size_t best_i = 0, best_j = 0;
+    double best = 1e30;
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = n == 1 ? 0 : i + 1; j < n; ++j) {
+        const double together = folded_share(shares, static_cast<unsigned char>(name[i])) *
+                                folded_share(shares, static_cast<unsigned char>(name[j]));
+        if (together < best) {
+          best = together;
+          best_i = i;
+          best_j = j;
+        }
+      }
+    }
+    NamePairs::Pair& p = look.pairs.pairs[k];
+    const auto byte_of = [&](std::size_t at, std::uint8_t& byte, std::uint8_t& fold) {
+      const char upper = upper_char(name[at]);
+      fold = upper >= 'A' && upper <= 'Z' ? 0x20 : 0;
+      byte = static_cast<std::uint8_t>(static_cast<unsigned char>(name[at]) | fold);
+    };
+    p.first = best_i;
+    p.second = best_j;
+    byte_of(best_i, p.first_byte, p.first_fold);
+    byte_of(best_j, p.second_byte, p.second_fold);
+    look.pairs.reach = std::max(look.pairs.reach, best_j + 1);
+  }
+}
+
+// True when one of the names begins at `at`.
+bool paired_name_begins(const NameFinder& f, const unsigned char* data, std::size_t size,
+                        std::size_t at) {
+  for (const std::string_view name : f.names) {
+    if (size - at >= name.size() && same_folded(data + at, name.data(), name.size())) return true;
+  }
+  return false;
+}
+
+std::size_t pairs_by_bytes(const NameFinder& f, const NameLook& look, const unsigned char* data,
+                           std::size_t size, std::size_t at) {
+  if (size < f.shortest) return size;
+  for (const std::size_t last = size - f.shortest; at <= last; ++at) {
+    for (std::size_t k = 0; k < look.pairs.count; ++k) {
+      const NamePairs::Pair& p = look.pairs.pairs[k];
+      if (size - at < f.names[k].size()) continue;
+      if ((data[at + p.first] | p.first_fold) == p.first_byte &&
+          (data[at + p.second] | p.second_fold) == p.second_byte &&
+          same_folded(data + at, f.names[k].data(), f.names[k].size())) {
+        return at;
+      }
+    }
+  }
+  return size;
+}
+
+#if defined(__SSE2__)
+template <std::size_t kNames>
+std::size_t pairs_sse2(const NameFinder& f, const NameLook& look, const unsigned char* data,
+                       std::size_t size, std::size_t at) {
+  const NamePairs& np = look.pairs;
+  __m128i first_byte[kNames], first_fold[kNames], second_byte[kNames], second_fold[kNames];
+  for (std::size_t k = 0; k < kNames; ++k) {
+    first_byte[k] = _mm_set1_epi8(static_cast<char>(np.pairs[k].first_byte));
+    first_fold[k] = _mm_set1_epi8(static_cast<char>(np.pairs[k].first_fold));
+    second_byte[k] = _mm_set1_epi8(static_cast<char>(np.pairs[k].second_byte));
+    second_fold[k] = _mm_set1_epi8(static_cast<char>(np.pairs[k].second_fold));
+  }
+  const std::size_t reach = np.reach - 1 + 16;
+  for (; size >= reach && at <= size - reach; at += 16) {
+    __m128i hit = _mm_setzero_si128();
+    for (std::size_t k = 0; k < kNames; ++k) {
+      const auto* p = data + at;
+      const __m128i a = _mm_or_si128(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + np.pairs[k].first)), first_fold[k]);
+      const __m128i b =
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + np.pairs[k].second)),
+                       second_fold[k]);
+      hit = _mm_or_si128(
+          hit, _mm_and_si128(_mm_cmpeq_epi8(a, first_byte[k]), _mm_cmpeq_epi8(b, second_byte[k])));
+    }
+    for (auto places = static_cast<unsigned>(_mm_movemask_epi8(hit)); places != 0;
+         places &= places - 1) {
+      const std::size_t p = at + static_cast<std::size_t>(std::countr_zero(places));
+      if (size - p < f.shortest) return size;
+      if (paired_name_begins(f, data, size, p)) return p;
+    }
+  }
+  return pairs_by_bytes(f, look, data, size, at);
+}
+#endif
+
+#if defined(TARNWICK_WINDOWS_AVX2)
+template <std::size_t kNames>
+__attribute__((target("avx2"))) std::size_t pairs_avx2(const NameFinder& f, const NameLook& look,
+                                                       const unsigned char* data, std::size_t size,
+                                                       std::size_t at) {
+  const NamePairs& np = look.pairs;
+  __m256i first_byte[kNames], first_fold[kNames], second_byte[kNames], second_fold[kNames];
+  for (std::size_t k = 0; k < kNames; ++k) {
+    first_byte[k] = _mm256_set1_epi8(static_cast<char>(np.pairs[k].first_byte));
+    first_fold[k] = _mm256_set1_epi8(static_cast<char>(np.pairs[k].first_fold));
+    second_byte[k] = _mm256_set1_epi8(static_cast<char>(np.pairs[k].second_byte));
+    second_fold[k] = _mm256_set1_epi8(static_cast<char>(np.pairs[k].second_fold));
+  }
+  const std::size_t reach = np.reach - 1 + 32;
+  for (; size >= reach && at <= size - reach; at += 32) {
+    __m256i hit = _mm256_setzero_si256();
+    for (std::size_t k = 0; k < kNames; ++k) {
+      const auto* p = data + at;
+      const __m256i a = _mm256_or_si256(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + np.pairs[k].first)),
+          first_fold[k]);
+      const __m256i b = _mm256_or_si256(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + np.pairs[k].second)),
+          second_fold[k]);
+      hit = _mm256_or_si256(hit, _mm256_and_si256(_mm256_cmpeq_epi8(a, first_byte[k]),
+                                                  _mm256_cmpeq_epi8(b, second_byte[k])));
+    }
+    for (auto places = static_cast<std::uint32_t>(_mm256_movemask_epi8(hit)); places != 0;
+         places &= places - 1) {
+      const std::size_t p = at + static_cast<std::size_t>(std::countr_zero(places));
+      if (size - p < f.shortest) return size;
+      if (paired_name_begins(f, data, size, p)) return p;
+    }
+  }
+  return pairs_by_bytes(f, look, data, size, at);
+}
+#endif
+
+// The windows where they pay: the names' windows let through few places of the text, and
+// there are not so many names that their groups let through most windows of any text.
+constexpr double kMostPassed = 0.02;
+constexpr std::size_t kMostWindowed = 1000;
+
+// The windows at the place that lets through the fewest places of the text; none where
+// even those would let through too many, unless `always`.
+void choose_windows(const NameFinder& f, NameLook& look, const ByteShares& shares, bool always) {
+  if (f.names.empty() || (!always && f.names.size() > kMostWindowed)) return;
+  const std::size_t length = std::min<std::size_t>(3, f.shortest);
+  double best = always ? 1e30 : kMostPassed;
+  std::size_t best_offset = kNameHead;
+  NameWindows w;
+  for (std::size_t offset = 0; offset + length <= std::min(f.shortest, kNameHead); ++offset) {
+    const double passed = fill_windows(w, f.names, offset, length, shares);
+    if (passed < best) {
+      best = passed;
+      best_offset = offset;
+    }
+  }
+  if (best_offset != kNameHead) fill_windows(look.windows, f.names, best_offset, length, shares);
+}
+
+// The first place at or after `from` where a name begins, by the automaton. A name is met
+// where its head ends, so once one is, the bytes up to a head's length past its start may
+// still end the head of a name that began before it.
+std::size_t first_by_automaton(const NameFinder& f, const unsigned char* bytes, std::size_t size,
+                               std::size_t from) {
+  const std::uint32_t* next = f.next.data();
+  std::uint32_t s = 0;
+  std::size_t first = size, end = size;
+  for (std::size_t i = from; i < end; ++i) {
+    if (s == 0) {
+      i = next_start(f, bytes, i, size);
+      if (i >= end) break;
+    }
+    const std::uint32_t step = next[s + f.byte_class[bytes[i]]];
+    s = step & ~kHasNames;
+    if (!(step & kHasNames)) [[likely]] {
+      continue;
+    }
+    const std::uint32_t state = s / f.classes;
+    for (std::uint32_t e = f.ends_here[state] != kNone ? state : f.shorter_end[state]; e != kNone;
+         e = f.shorter_end[e]) {
+      for (std::uint32_t k = f.ends_here[e]; k != kNone; k = f.same_end[k]) {
+        const std::string_view name = f.names[k];
+        const std::size_t head = std::min(name.size(), f.head);
+        const std::size_t start = i + 1 - head;
+        if (start < first &&
+            (name.size() <= head ||
+             (size - start >= name.size() &&
+              same_folded(bytes + start + head, name.data() + head, name.size() - head)))) {
+          first = start;
+          end = std::min(size, first + f.head);
+        }
+      }
+    }
+  }
+  return first;
 }
 
 }  // namespace
@@ -170,7 +617,7 @@ NameFinder make_name_finder(std::vector<std::string_view> names, std::size_t bud
   const std::size_t head = f.head;
   for (const std::string_view name : f.names) {
     for (const char ch : head_of(name, head)) {
-      std::uint16_t& c = f.byte_class[static_cast<unsigned char>(fold_case(ch))];
+      std::uint16_t& c = f.byte_class[static_cast<unsigned char>(upper_char(ch))];
       if (c == 0) c = static_cast<std::uint16_t>(f.classes++);
     }
   }
@@ -270,6 +717,79 @@ NameFinder make_name_finder(std::vector<std::string_view> names, std::size_t bud
   f.next = std::move(go);
   f.found_in.assign(f.names.size(), 0);
   return f;
+}
+
+NameLook choose_look(const NameFinder& f, std::string_view sample, Simd level, LookKind kind) {
+  NameLook look;
+  look.level = level;
+  const ByteShares shares = shares_in(sample);
+  if (kind == LookKind::best || kind == LookKind::pairs) choose_pairs(f, look, shares);
+  if (kind == LookKind::windows ||
+      (kind == LookKind::best && look.pairs.count == 0 && level >= Simd::ssse3)) {
+    choose_windows(f, look, shares, kind == LookKind::windows);
+  }
+  return look;
+}
+
+std::size_t find_candidate(const NameFinder& f, const NameLook& look, const char* data,
+                           std::size_t size, std::size_t from) {
+  if (f.names.empty()) return size;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  if (look.pairs.count != 0) {
+#if defined(TARNWICK_WINDOWS_AVX2)
+    if (look.level == Simd::avx2) {
+      switch (look.pairs.count) {
+        case 1:
+          return pairs_avx2<1>(f, look, bytes, size, from);
+        case 2:
+          return pairs_avx2<2>(f, look, bytes, size, from);
+        default:
+          return pairs_avx2<3>(f, look, bytes, size, from);
+      }
+    }
+#endif
+#if defined(__SSE2__)
+    if (look.level != Simd::bytes) {
+      switch (look.pairs.count) {
+        case 1:
+          return pairs_sse2<1>(f, look, bytes, size, from);
+        case 2:
+          return pairs_sse2<2>(f, look, bytes, size, from);
+        default:
+          return pairs_sse2<3>(f, look, bytes, size, from);
+      }
+    }
+#endif
+    return pairs_by_bytes(f, look, bytes, size, from);
+  }
+  if (look.windows.length != 0) {
+#if defined(TARNWICK_WINDOWS_AVX2)
+    if (look.level == Simd::avx2) {
+      switch (look.windows.length) {
+        case 1:
+          return windows_avx2<1>(f, look, bytes, size, from);
+        case 2:
+          return windows_avx2<2>(f, look, bytes, size, from);
+        default:
+          return windows_avx2<3>(f, look, bytes, size, from);
+      }
+    }
+#endif
+#if defined(TARNWICK_WINDOWS)
+    if (look.level >= Simd::ssse3) {
+      switch (look.windows.length) {
+        case 1:
+          return windows_ssse3<1>(f, look, bytes, size, from);
+        case 2:
+          return windows_ssse3<2>(f, look, bytes, size, from);
+        default:
+          return windows_ssse3<3>(f, look, bytes, size, from);
+      }
+    }
+#endif
+    return windows_by_bytes(f, look, bytes, size, from);
+  }
+  return first_by_automaton(f, bytes, size, from);
 }
 
 void find_names(NameFinder& f, std::string_view line, std::vector<NameHit>& hits) {

@@ -2,9 +2,13 @@
 //
 // Every report of a name carries the same excerpts, since each one reads the whole board
 // log. So the board log is read once, at the first report, gathering the excerpts of
-// every upload name (all names are sought in one pass over each line); later reports
-// replay them. A name whose excerpts would outgrow the memory set aside for them is read
-// from the board log again at each of its reports.
+// every upload name; later reports replay them. A name whose excerpts would outgrow the
+// memory set aside for them is read from the board log again at each of its reports.
+//
+// The index and the board log are read in blocks (for_each_found_line), and the quick look
+// of the name finder, chosen for the bytes of each file's first block, points at the lines
+// that hold some upload name; only those are handed on, and searched for every name. An
+// index line whose key is an upload's name begins with that name, so it is among them.
 //
 // With SHOW_WHERE, the area listings are read once more, before the first index line,
 // keeping only the entries an upload's name can match, so that each report can say in
@@ -21,6 +25,7 @@
 #include "dupe/listing.h"
 #include "dupe/name_finder.h"
 #include "io/run_error.h"
+#include "io/text.h"
 
 namespace tarnwick {
 namespace {
@@ -50,12 +55,12 @@ struct FoldedHash {
   std::size_t operator()(std::string_view text) const {
     std::uint64_t h = 14695981039346656037u;
     for (const char c : text)
-      h = (h ^ static_cast<unsigned char>(fold_case(c))) * 1099511628211u;
+      h = (h ^ static_cast<unsigned char>(upper_char(c))) * 1099511628211u;
     return static_cast<std::size_t>(h);
   }
 };
 struct FoldedEqual {
-  bool operator()(std::string_view a, std::string_view b) const { return same_name(a, b); }
+  bool operator()(std::string_view a, std::string_view b) const { return same_folded(a, b); }
 };
 
 using KeyMap =
@@ -72,15 +77,16 @@ using WhereMap = std::unordered_map<std::string, ListedCopies>;
 // The entry lines of the current listings whose base name is a reported name, by their
 // first word: the index was built from those first words, so an index line finds its
 // entries by its whole text. A missing listing holds none, as it adds none to the index.
-WhereMap read_where(OpenFiles& files, std::span<const std::string> file_areas,
-                    const KeyMap& by_key) {
+WhereMap read_where(OpenFiles& files, std::span<const std::string> file_areas, const KeyMap& by_key,
+                    const LineSearch& holds_name) {
   WhereMap where;
   for (std::size_t area = 0; area < file_areas.size(); ++area) {
     const std::string path = listing_path(file_areas[area]);
     if (!file_exists(files, path)) continue;
     const FileHandle listing = free_handle(files);
     open_file(files, path, listing, OpenMode::reading, FileRole::area_listing);
-    for_each_line(files, listing, [&](const std::string& line) {
+    // An entry whose base name is an upload's holds that name.
+    for_each_found_line(files, listing, holds_name, [&](std::string_view line) {
       if (!is_entry_line(line) || !by_key.contains(base_name(first_word(line)))) return;
       where[std::string(first_word(line))].areas.push_back(static_cast<std::uint32_t>(area));
     });
@@ -100,15 +106,21 @@ void log_where(OpenFiles& files, ActivityLog& log, std::string_view index_line,
   }
 }
 
-void gather(OpenFiles& files, BoardLog& board, std::vector<NameExcerpts>& names) {
+// The search for the lines that hold one of the names of `finder`, with the quick look
+// `look`; both must outlive it.
+LineSearch lines_with(const NameFinder& finder, const NameLook& look) {
+  return [&finder, &look](const char* data, std::size_t size, std::size_t from) {
+    return find_candidate(finder, look, data, size, from);
+  };
+}
+
+void gather(OpenFiles& files, BoardLog& board, std::vector<NameExcerpts>& names,
+            NameFinder& finder) {
   board.gathered = true;
-  std::vector<std::string_view> sought;
-  for (const NameExcerpts& n : names)
-    sought.push_back(n.name);
-  NameFinder finder = make_name_finder(std::move(sought));
   std::vector<NameHit> hits;
   try {
-    for_each_line(files, board.handle, [&](const std::string& line) {
+    const NameLook look = choose_look(finder, text_ahead(files, board.handle));
+    for_each_found_line(files, board.handle, lines_with(finder, look), [&](std::string_view line) {
       find_names(finder, line, hits);
       for (const NameHit& hit : hits) {
         NameExcerpts& n = names[hit.name];
@@ -133,12 +145,14 @@ void gather(OpenFiles& files, BoardLog& board, std::vector<NameExcerpts>& names)
 }
 
 void report_excerpts(OpenFiles& files, ActivityLog& log, BoardLog& board,
-                     std::vector<NameExcerpts>& names, NameExcerpts& n) {
+                     std::vector<NameExcerpts>& names, NameFinder& finder, NameExcerpts& n) {
   if (board.handle == 0) return;
-  if (!board.gathered) gather(files, board, names);
+  if (!board.gathered) gather(files, board, names, finder);
   if (n.overflowed) {
     rewind(files, board.handle);
-    for_each_line(files, board.handle, [&](const std::string& line) {
+    const NameFinder alone = make_name_finder({n.name});
+    const NameLook look = choose_look(alone, text_ahead(files, board.handle));
+    for_each_found_line(files, board.handle, lines_with(alone, look), [&](std::string_view line) {
       const std::size_t at = find_name(line, n.name);
       if (at != std::string::npos) log_line(files, log, {excerpt_of(line, at + n.name.size())});
     });
@@ -193,18 +207,28 @@ ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& up
     by_key[name].push_back(it->second);
   }
 
+  // One finder for all: an index line whose key is an upload's name begins with it, an
+  // entry line that lists it holds it, and so do the board-log lines with excerpts.
+  std::vector<std::string_view> sought_names;
+  for (const NameExcerpts& n : names)
+    sought_names.push_back(n.name);
+  NameFinder finder = make_name_finder(std::move(sought_names));
   const bool show_where = options.show_where && !by_key.empty();
   WhereMap where;
-  if (show_where) where = read_where(files, options.file_areas, by_key);
+  if (show_where) {
+    const NameLook look = choose_look(finder, {});
+    where = read_where(files, options.file_areas, by_key, lines_with(finder, look));
+  }
 
-  for_each_line(files, index, [&](const std::string& line) {
+  const NameLook index_look = choose_look(finder, text_ahead(files, index));
+  for_each_found_line(files, index, lines_with(finder, index_look), [&](std::string_view line) {
     const std::string_view key = base_name(line);
     if (key.empty()) return;
     const auto it = by_key.find(key);
     if (it == by_key.end()) return;
     const std::string* prefix = nullptr;
     if (show_where) {
-      const auto listed = where.find(line);
+      const auto listed = where.find(std::string(line));
       if (listed != where.end() && listed->second.taken < listed->second.areas.size()) {
         prefix = &options.file_areas[listed->second.areas[listed->second.taken++]];
       }
@@ -214,7 +238,7 @@ ScanEnd scan_duplicates(OpenFiles& files, ActivityLog& log, const UploadList& up
       n.reported = true;
       log_line(files, log, {"Duplicate Upload = ", n.name});
       if (show_where) log_where(files, log, line, prefix);
-      report_excerpts(files, log, board, names, n);
+      report_excerpts(files, log, board, names, finder, n);
     }
   });
   ScanEnd end;

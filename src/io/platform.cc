@@ -16,6 +16,7 @@
 
 #include "io/platform_impl.h"
 #include "io/run_error.h"
+#include "io/text.h"
 
 namespace tarnwick {
 namespace platform_detail {
@@ -96,10 +97,6 @@ int move_error_code(int err) {
   }
 }
 
-char fold(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
 int failure_code(FileAction action, int system_error) {
@@ -128,15 +125,7 @@ bool same_path_text(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (is_separator(a[i]) && is_separator(b[i])) continue;
-    if (kCaseBlindNames ? fold(a[i]) != fold(b[i]) : a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-bool same_folded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
+    if (kCaseBlindNames ? upper_char(a[i]) != upper_char(b[i]) : a[i] != b[i]) return false;
   }
   return true;
 }
@@ -593,6 +582,34 @@ long platform_read(PlatformFile& file, char* buffer, std::size_t n) {
     if (errno_of(error) != EINTR) return -refusal(file, FileAction::read, error);
     check_interrupt();
   }
+}
+
+bool platform_text_size(const PlatformFile& file, std::uint64_t& size) {
+  HandleInfo info;
+  int error = 0;
+  if (!handle_info(file.handle, info, error) || info.kind != HandleKind::regular) return false;
+  size = info.size > file.start ? info.size - file.start : 0;
+  return true;
+}
+
+long platform_read_at(const PlatformFile& file, char* buffer, std::size_t n, std::uint64_t at) {
+  for (;;) {
+    std::size_t got = 0;
+    int error = 0;
+    if (read_handle_at(file.handle, buffer, n, file.start + at, got, error)) {
+      return static_cast<long>(got);
+    }
+    if (errno_of(error) != EINTR) return -failure_code(FileAction::read, error);
+  }
+}
+
+int platform_seek(PlatformFile& file, std::uint64_t at) {
+  int error = 0;
+  if (!seek_handle(file.handle, file.start + at, error)) {
+    return refusal(file, FileAction::read, error);
+  }
+  file.moved = at;
+  return 0;
 }
 
 int platform_write(PlatformFile& file, const char* data, std::size_t n) {

@@ -137,6 +137,20 @@ int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
 /// Reads up to n bytes. Returns the count (0 at the end of the data) or -code on a failure.
 long platform_read(PlatformFile& file, char* buffer, std::size_t n);
 
+/// The bytes of text (past a byte-order mark) of an open regular file, which can be read
+/// at any place; false for anything else (a pipe, a FIFO, a device) or when the system
+/// cannot tell.
+bool platform_text_size(const PlatformFile& file, std::uint64_t& size);
+
+/// Reads up to n bytes from `at` bytes into the text (past a byte-order mark), leaving the
+/// file's position and its injections alone, so that several threads may read one file at
+/// once. Returns the count (0 past the end) or -code on a failure.
+long platform_read_at(const PlatformFile& file, char* buffer, std::size_t n, std::uint64_t at);
+
+/// Puts the position at `at` bytes into the text, as if that many had been read since the
+/// open. Returns 0 or a failure code.
+int platform_seek(PlatformFile& file, std::uint64_t at);
+
 /// Writes all n bytes, retrying short writes. Returns 0 or a failure code (61, 70, 75).
 int platform_write(PlatformFile& file, const char* data, std::size_t n);
 
@@ -208,6 +222,9 @@ int platform_create_new(const std::string& path, const std::string& like, Platfo
 
 /// Removes the file at `path`; nothing when there is none.
 void platform_remove(const std::string& path);
+
+/// The processors this run may use: those its affinity allows, where the system tells.
+unsigned platform_processors();
 
 /// The process's arguments after the program's name, one by one: as `argv` holds them on
 /// POSIX; on Windows taken from the wide command line into the OEM code page, in which

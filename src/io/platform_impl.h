@@ -12,6 +12,7 @@
 
 #include "io/platform.h"
 #include "io/run_error.h"
+#include "io/text.h"
 
 namespace tarnwick::platform_detail {
 
@@ -28,9 +29,6 @@ extern const bool kCaseBlindNames;
 inline bool is_separator(char c) {
   return c == '/' || c == '\\';
 }
-
-/// True when a and b are equal without regard to the case of a to z.
-bool same_folded(std::string_view a, std::string_view b);
 
 /// True when a and b are the same path text as the system compares names: either separator
 /// the same, and on a system blind to case, a to z in any case.
@@ -118,6 +116,11 @@ bool handle_info(Handle handle, HandleInfo& info, int& error);
 /// Reads up to n bytes into `buffer`; `got` is 0 at the end of the data (a pipe whose
 /// writer has gone included).
 bool read_handle(Handle handle, char* buffer, std::size_t n, std::size_t& got, int& error);
+
+/// Reads up to n bytes from `at` bytes into the file, whatever the position; `got` is 0
+/// past the end. Several threads may read one handle so at once.
+bool read_handle_at(Handle handle, char* buffer, std::size_t n, std::uint64_t at, std::size_t& got,
+                    int& error);
 
 /// How a write that has to wait (on a pipe whose reader is slow) meets an interrupt.
 enum class WriteWait {

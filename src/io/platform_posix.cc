@@ -2,6 +2,9 @@
 // queries, directory listing on a case-sensitive file system, processes, signals, the
 // terminal test and the clock.
 #include <dirent.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -172,6 +175,14 @@ bool read_handle(Handle handle, char* buffer, std::size_t n, std::size_t& got, i
   return true;
 }
 
+bool read_handle_at(Handle handle, char* buffer, std::size_t n, std::uint64_t at, std::size_t& got,
+                    int& error) {
+  const ssize_t n_read = ::pread(fd_of(handle), buffer, n, static_cast<off_t>(at));
+  if (n_read < 0) return refused(error);
+  got = static_cast<std::size_t>(n_read);
+  return true;
+}
+
 bool write_handle(Handle handle, const char* data, std::size_t n, std::size_t& put, int& error,
                   WriteWait) {
   // A signal cuts any write that waits; one that had passed bytes on returns their count.
@@ -336,6 +347,17 @@ void die_by_signal(int signal) {
 bool takes_output_now(int fd) {
   pollfd p{fd, POLLOUT, 0};
   return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+}
+
+unsigned platform_processors() {
+#if defined(__linux__)
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    return static_cast<unsigned>(CPU_COUNT(&allowed));
+  }
+#endif
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
 std::vector<std::string> process_arguments(int argc, char** argv) {

@@ -429,6 +429,26 @@ bool read_handle(Handle handle, char* buffer, std::size_t n, std::size_t& got, i
   return false;
 }
 
+bool read_handle_at(Handle handle, char* buffer, std::size_t n, std::uint64_t at, std::size_t& got,
+                    int& error) {
+  constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+  OVERLAPPED place{};
+  place.Offset = static_cast<DWORD>(at);
+  place.OffsetHigh = static_cast<DWORD>(at >> 32);
+  DWORD n_read = 0;
+  if (ReadFile(handle_of(handle), buffer, static_cast<DWORD>(n < kMostAtOnce ? n : kMostAtOnce),
+               &n_read, &place)) {
+    got = n_read;
+    return true;
+  }
+  if (GetLastError() == ERROR_HANDLE_EOF) {
+    got = 0;
+    return true;
+  }
+  error = static_cast<int>(GetLastError());
+  return false;
+}
+
 bool write_handle(Handle handle, const char* data, std::size_t n, std::size_t& put, int& error,
                   WriteWait wait) {
   constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
@@ -653,6 +673,19 @@ bool takes_output_now(int fd) {
   // A file or a console takes output; how much room a pipe has cannot be told, so once an
   // interrupt has come nothing more is risked on one.
   return GetFileType(standard_handle(fd)) != FILE_TYPE_PIPE;
+}
+
+unsigned platform_processors() {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    unsigned count = 0;
+    for (; process != 0; process &= process - 1)
+      ++count;
+    return count;
+  }
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors;
 }
 
 std::vector<std::string> process_arguments(int argc, char** argv) {

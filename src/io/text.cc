@@ -40,10 +40,17 @@ std::string_view trim_trailing(std::string_view text) {
 
 std::string upper_case(std::string_view text) {
   std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : result)
+    c = upper_char(c);
   return result;
+}
+
+bool same_folded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper_char(a[i]) != upper_char(b[i])) return false;
+  }
+  return true;
 }
 
 std::string join_text(std::string_view a, std::string_view b) {

@@ -31,8 +31,17 @@ std::string_view trim_leading(std::string_view text);
 /// `text` without its trailing spaces (code 32 only). The result views `text`.
 std::string_view trim_trailing(std::string_view text);
 
+/// `c` with a to z turned into A to Z; every other byte unchanged.
+constexpr char upper_char(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 /// `text` with a to z turned into A to Z; every other byte unchanged.
 std::string upper_case(std::string_view text);
+
+/// True when `a` and `b` are equal but for the case of a to z: the same length, and bytes
+/// of 128 and above the same bytes.
+bool same_folded(std::string_view a, std::string_view b);
 
 /// `a` followed by `b`. A result over 32,767 bytes raises Illegal function call;
 /// no memory for it raises Out of string space.

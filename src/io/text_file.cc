@@ -6,11 +6,19 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
+#include "io/byte_scan.h"
 #include "io/run_error.h"
 #include "io/standard_error.h"
 #include "io/text.h"
@@ -18,9 +26,6 @@
 namespace tarnwick {
 namespace {
 
-constexpr char kCarriageReturn = 13;
-constexpr char kLineFeed = 10;
-constexpr char kEndOfFileMark = 26;
 constexpr int kNoByte = -1;
 
 // The failure `code` for the file `name` (as the run names it), with what a diagnostic
@@ -124,7 +129,7 @@ const char* next_stop(const char* p, const char* end) {
 bool refill(OpenFile& f) {
   if (f.data_exhausted) return false;
   check_interrupt();
-  const long n = platform_read(f.platform, f.buffer.get(), kFileBufferSize);
+  const long n = platform_read(f.platform, f.buffer.get(), f.capacity);
   if (n < 0) throw_file_error(f, static_cast<int>(-n), FileAction::read);
   if (n == 0) f.data_exhausted = true;
   f.pos = 0;
@@ -268,6 +273,7 @@ std::unique_ptr<OpenFile> new_entry(OpenMode mode, std::string_view name, FileRo
   try {
     f = std::make_unique<OpenFile>();
     f->buffer = std::make_unique<char[]>(kFileBufferSize);
+    f->capacity = kFileBufferSize;
   } catch (const std::bad_alloc&) {
     throw_file_error(kOutOfMemory, open_action(mode), role, name, path, "no memory is left");
   }
@@ -285,7 +291,7 @@ bool is_drive_letter(char c) {
 
 std::string map_drive(const DriveMap& drives, std::string_view name) {
   if (name.size() < 2 || name[1] != ':' || !is_drive_letter(name[0])) return std::string(name);
-  const char letter = name[0] >= 'a' ? static_cast<char>(name[0] - 'a' + 'A') : name[0];
+  const char letter = upper_char(name[0]);
   const std::string& folder = drives[static_cast<std::size_t>(letter - 'A')];
   if (folder.empty()) return std::string(name);
   const std::string_view rest = name.substr(2);
@@ -521,6 +527,396 @@ void close_all(OpenFiles& files) {
     }
   }
   if (first) throw *first;
+}
+
+// The block readers. The buffer is taken a block at a time: the whole lines in it are
+// looked over in one pass (byte_scan.h), and where they are plain (no byte 0, no end-of-file
+// mark, no line that may be over-long) the lines a search points at are handed on as views
+// of the buffer, and the others only counted. Anything else, from the start of its line,
+// goes through read_line, one line at a time, until it has been read; so the line rules,
+// the failures and the place where each is raised are read_line's own. A read is asked for
+// only where read_line would ask for one too: when no whole line is left in the buffer.
+namespace {
+
+bool is_line_end(char c) {
+  return c == kCarriageReturn || c == kLineFeed;
+}
+
+// Where the bytes a block reader takes from [from, to) of the buffer end: after the last
+// line end whose length is known (a CR at `to - 1` may still be followed by an LF), or
+// `from` when there is none.
+std::size_t end_of_whole_lines(const char* b, std::size_t from, std::size_t to) {
+  std::size_t k = to;
+  if (k > from && b[k - 1] == kCarriageReturn) --k;
+  while (k > from && !is_line_end(b[k - 1]))
+    --k;
+  return k;
+}
+
+// The start of the line that holds byte `at`, no earlier than `from`, a line start.
+std::size_t start_of_line(const char* b, std::size_t from, std::size_t at) {
+  while (at > from && !is_line_end(b[at - 1]))
+    --at;
+  return at;
+}
+
+// The place in the text (past a byte-order mark) of byte `at` of the buffer, whose bytes
+// are the last read.
+std::uint64_t offset_of(const OpenFile& f, std::size_t at) {
+  return f.platform.moved - f.fill + at;
+}
+
+void use_block_buffer(OpenFile& f) {
+  if (f.capacity >= kBlockBufferSize) return;
+  std::unique_ptr<char[]> bigger;
+  try {
+    bigger = std::make_unique<char[]>(kBlockBufferSize);
+  } catch (const std::bad_alloc&) {
+    return;  // the buffer it has reads the same lines
+  }
+  std::memcpy(bigger.get(), f.buffer.get() + f.pos, f.fill - f.pos);
+  f.fill -= f.pos;
+  f.pos = 0;
+  f.buffer = std::move(bigger);
+  f.capacity = kBlockBufferSize;
+}
+
+// Keeps the line under way and reads more after it, moving it to the front only when the
+// room behind it runs short (so that reads of a few bytes each, as from a pipe, never move
+// a long line again and again). False at the end of the data.
+bool read_more(OpenFile& f) {
+  if (f.data_exhausted) return false;
+  check_interrupt();
+  if (f.capacity - f.fill < f.capacity / 4) {
+    std::memmove(f.buffer.get(), f.buffer.get() + f.pos, f.fill - f.pos);
+    f.fill -= f.pos;
+    f.pos = 0;
+  }
+  const long n = platform_read(f.platform, f.buffer.get() + f.fill, f.capacity - f.fill);
+  if (n < 0) throw_file_error(f, static_cast<int>(-n), FileAction::read);
+  if (n == 0) f.data_exhausted = true;
+  f.fill += static_cast<std::size_t>(n);
+  return n > 0;
+}
+
+// With no whole line left in the buffer, reads on until the line under way has its line
+// end, looking only at the bytes each read adds (and a CR before them, whose LF may have
+// come). False when it cannot: the data ended, or the line may be over-long already, which
+// read_line raises before it reads on; read_line takes the line then.
+bool read_to_line_end(OpenFile& f) {
+  for (;;) {
+    const std::size_t held = f.fill - f.pos;
+    if (held > kMaxTextLength || !read_more(f)) return false;
+    const char* b = f.buffer.get();
+    const std::size_t end = next_line_end(b, f.fill, f.pos + (held > 0 ? held - 1 : 0));
+    if (end < f.fill && !(b[end] == kCarriageReturn && end + 1 == f.fill)) return true;
+  }
+}
+
+// Hands on the lines of the plain bytes [0, size) at `data` that `search` points at (all of
+// them without a search).
+void hand_on_lines(const char* data, std::size_t size, const LineSearch* search,
+                   const LineView& handle_line) {
+  std::size_t from = 0;
+  while (from < size) {
+    const std::size_t at = search != nullptr ? (*search)(data, size, from) : from;
+    if (at >= size) return;
+    std::size_t end = next_line_end(data, size, at);
+    // The LF of a CR LF belongs to the line the CR ends.
+    if (end > from && data[end] == kLineFeed && data[end - 1] == kCarriageReturn) --end;
+    const std::size_t start = start_of_line(data, from, std::min(at, end));
+    handle_line(std::string_view(data + start, end - start));
+    from = end + 1;
+    if (data[end] == kCarriageReturn && from < size && data[from] == kLineFeed) ++from;
+  }
+}
+
+// Reading in stretches: on a machine with more than two processors, a regular file of some
+// size is cut into stretches at line starts, each read and looked over by a thread of its
+// own, which hands copies of the lines the search points at to the reading thread in
+// batches; that thread hands them on in file order. A thread that meets anything but plain
+// whole lines (or a failure, or an end of the data other than the one it expects) stops at
+// the start of that line, and from there the file is read as on one processor, so every
+// rule and failure is read_line's own again. The stretches after it are dropped.
+constexpr std::size_t kMostStretches = 8;
+constexpr std::uint64_t kLeastStretch = 4u << 20;
+constexpr std::uint64_t kNoEnd = ~std::uint64_t{0};
+constexpr std::size_t kBatchBytes = 32 * 1024;
+constexpr std::size_t kMostHeld = 512 * 1024;  // bytes of lines a stretch holds for the reader
+
+struct Batch {
+  std::string text;                 // the lines, end to end
+  std::vector<std::uint32_t> ends;  // where each ends in `text`
+};
+
+struct Stretch {
+  std::uint64_t from = 0;  // its lines are those that start at or after this...
+  std::uint64_t to = 0;    // ...and before this (kNoEnd: up to the end of the data)
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<Batch> batches;
+  std::size_t held = 0;
+  bool started = false;          // `start` is known
+  bool done = false;             // the thread has stopped; all below is known
+  std::uint64_t start = kNoEnd;  // its first line start, kNoEnd when not found
+  std::uint64_t taken_to = 0;    // the line start up to which its lines were taken
+  bool reached = false;          // taken_to is where its lines end
+  long lines = 0;                // line ends before taken_to, from its start
+};
+
+struct Stretches {
+  std::vector<std::unique_ptr<Stretch>> parts;
+  std::vector<std::thread> threads;
+  std::atomic<bool> cancel{false};
+  ~Stretches() {
+    cancel = true;
+    for (const auto& part : parts) {
+      const std::lock_guard<std::mutex> held(part->lock);
+      part->changed.notify_all();
+    }
+    for (std::thread& t : threads)
+      t.join();
+  }
+};
+
+void read_stretch(const PlatformFile& file, Stretch& s, bool first, const LineSearch* search,
+                  const std::atomic<bool>& cancel) {
+  std::unique_ptr<char[]> buffer;
+  std::uint64_t base = first ? s.from : s.from - 1;  // where buffer[0] is in the file
+  std::size_t fill = 0, pos = 0;
+  Batch batch;
+  const auto read_in = [&] {
+    const long n =
+        platform_read_at(file, buffer.get() + fill, kBlockBufferSize - fill, base + fill);
+    if (n > 0) fill += static_cast<std::size_t>(n);
+    return n;
+  };
+  const auto hand = [&](const Batch& full) {
+    std::unique_lock<std::mutex> held(s.lock);
+    s.changed.wait(held, [&] { return s.held < kMostHeld || cancel; });
+    s.held += full.text.size();
+    s.batches.push_back(full);
+    s.changed.notify_all();
+  };
+  const auto finish = [&](bool reached) {
+    if (!batch.ends.empty()) hand(batch);
+    const std::lock_guard<std::mutex> held(s.lock);
+    s.taken_to = base + pos;
+    s.reached = reached;
+    s.started = s.done = true;
+    s.changed.notify_all();
+  };
+  try {
+    buffer = std::make_unique<char[]>(kBlockBufferSize);
+  } catch (const std::bad_alloc&) {
+    return finish(false);
+  }
+  if (!first) {
+    // The first line start at or after `from`: after the first line end from `from - 1` on.
+    if (read_in() <= 0) return finish(false);
+    const std::size_t end = next_line_end(buffer.get(), fill, 0);
+    if (end + 1 >= fill) return finish(false);
+    pos = end + 1 + (buffer[end] == kCarriageReturn && buffer[end + 1] == kLineFeed ? 1 : 0);
+  }
+  {
+    const std::lock_guard<std::mutex> held(s.lock);
+    s.start = base + pos;
+    s.started = true;
+    s.changed.notify_all();
+  }
+  const LineView copy = [&](std::string_view line) {
+    batch.text.append(line);
+    batch.ends.push_back(static_cast<std::uint32_t>(batch.text.size()));
+  };
+  for (;;) {
+    if (cancel) return finish(false);
+    const char* b = buffer.get();
+    const std::size_t whole = end_of_whole_lines(b, pos, fill);
+    std::size_t limit = whole;
+    bool goal = false;
+    if (s.to != kNoEnd && s.to <= base + pos) {
+      goal = true;
+      limit = pos;
+    } else if (s.to != kNoEnd && s.to <= base + whole) {
+      // Up to the first line start at or after `to`.
+      const std::size_t end = next_line_end(b, whole, static_cast<std::size_t>(s.to - 1 - base));
+      limit = end + 1 +
+              (b[end] == kCarriageReturn && end + 1 < fill && b[end + 1] == kLineFeed ? 1 : 0);
+      goal = true;
+    }
+    const BlockLook look = look_over(b + pos, limit - pos);
+    const bool all_plain = pos + look.plain == limit;
+    const std::size_t plain_end = all_plain ? limit : start_of_line(b, pos, pos + look.plain);
+    try {
+      hand_on_lines(b + pos, plain_end - pos, search, copy);
+    } catch (const std::bad_alloc&) {
+      return finish(false);  // before the lines of this block; they are read again
+    }
+    s.lines +=
+        static_cast<long>(all_plain ? look.line_ends : count_line_ends(b + pos, plain_end - pos));
+    pos = plain_end;
+    if (!all_plain) return finish(false);
+    if (goal) return finish(true);
+    if (batch.text.size() >= kBatchBytes) {
+      hand(batch);
+      batch = Batch{};
+    }
+    if (fill - pos > kMaxTextLength) return finish(false);
+    std::memmove(buffer.get(), b + pos, fill - pos);
+    base += pos;
+    fill -= pos;
+    pos = 0;
+    const long n = read_in();
+    if (n < 0) return finish(false);
+    if (n == 0) return finish(s.to == kNoEnd && fill == 0);
+  }
+}
+
+// Reads the rest of `f` in stretches where that pays. True when the whole file was read;
+// false when the file is to be read on from where it stands, which is where the stretches
+// stopped.
+bool read_in_stretches(OpenFile& f, const LineSearch* search, const LineView& handle_line) {
+  const unsigned processors = platform_processors();
+  std::uint64_t size = 0;
+  if (processors <= 2 || !f.platform.injections.empty() || !platform_text_size(f.platform, size)) {
+    return false;
+  }
+  const std::uint64_t from = offset_of(f, f.pos);
+  if (size <= from || size - from < 2 * kLeastStretch) return false;
+  const std::size_t count = static_cast<std::size_t>(
+      std::min<std::uint64_t>({processors, kMostStretches, (size - from) / kLeastStretch}));
+  // Held apart so that its threads are stopped before the file's position is set: on
+  // Windows a read at a place moves the position too.
+  auto stretches = std::make_unique<Stretches>();
+  Stretches& all = *stretches;
+  try {
+    for (std::size_t k = 0; k < count; ++k) {
+      auto& s = *all.parts.emplace_back(std::make_unique<Stretch>());
+      s.from = from + (size - from) * k / count;
+      s.to = k + 1 == count ? kNoEnd : from + (size - from) * (k + 1) / count;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      all.threads.emplace_back(read_stretch, std::cref(f.platform), std::ref(*all.parts[k]), k == 0,
+                               search, std::cref(all.cancel));
+    }
+  } catch (const std::exception&) {
+    return false;  // no thread or no memory: read on one processor, as nothing was taken
+  }
+  long lines = 0;
+  std::uint64_t taken_to = from;
+  bool whole = true;
+  for (const auto& part : all.parts) {
+    Stretch& s = *part;
+    std::unique_lock<std::mutex> held(s.lock);
+    while (!s.started) {
+      s.changed.wait_for(held, std::chrono::milliseconds(20));
+      held.unlock();
+      check_interrupt();
+      held.lock();
+    }
+    if (s.start != taken_to) {
+      whole = false;
+      break;
+    }
+    for (;;) {
+      if (s.batches.empty()) {
+        if (s.done) break;
+        s.changed.wait_for(held, std::chrono::milliseconds(20));
+        held.unlock();
+        check_interrupt();
+        held.lock();
+        continue;
+      }
+      const Batch batch = std::move(s.batches.front());
+      s.batches.pop_front();
+      s.held -= batch.text.size();
+      s.changed.notify_all();
+      held.unlock();
+      check_interrupt();  // as a read of the next block would
+      std::uint32_t begin = 0;
+      for (const std::uint32_t end : batch.ends) {
+        handle_line(std::string_view(batch.text).substr(begin, end - begin));
+        begin = end;
+      }
+      held.lock();
+    }
+    lines += s.lines;
+    taken_to = s.taken_to;
+    if (!s.reached) {
+      whole = false;
+      break;
+    }
+  }
+  stretches.reset();
+  f.lines_read += lines;
+  f.pos = f.fill = 0;
+  if (whole) {
+    f.data_exhausted = f.end_state = true;
+    return true;
+  }
+  if (const int code = platform_seek(f.platform, taken_to); code != 0) {
+    throw_file_error(f, code, FileAction::read);
+  }
+  f.data_exhausted = false;
+  return false;
+}
+
+void scan_lines(OpenFiles& files, FileHandle handle, const LineSearch* search,
+                const LineView& handle_line) {
+  OpenFile& f = entry(files, handle);
+  std::string line;
+  // One line by read_line, handed on when the search points into it; false when there is
+  // none left.
+  const auto one_line = [&] {
+    if (at_end(files, handle)) return false;
+    read_line(files, handle, line);
+    if (search == nullptr || (*search)(line.data(), line.size(), 0) < line.size()) {
+      handle_line(line);
+    }
+    return true;
+  };
+  if (at_end(files, handle)) return;
+  use_block_buffer(f);
+  if (read_in_stretches(f, search, handle_line)) return;
+  for (;;) {
+    if (at_end(files, handle)) return;
+    const char* b = f.buffer.get();
+    const std::size_t whole = end_of_whole_lines(b, f.pos, f.fill);
+    if (whole == f.pos) {
+      if (!read_to_line_end(f) && !one_line()) return;
+      continue;
+    }
+    const BlockLook look = look_over(b + f.pos, whole - f.pos);
+    const bool all_plain = f.pos + look.plain == whole;
+    const std::size_t plain_end = all_plain ? whole : start_of_line(b, f.pos, f.pos + look.plain);
+    hand_on_lines(b + f.pos, plain_end - f.pos, search, handle_line);
+    f.lines_read += static_cast<long>(all_plain ? look.line_ends
+                                                : count_line_ends(b + f.pos, plain_end - f.pos));
+    const std::uint64_t odd_byte = offset_of(f, f.pos + look.plain);
+    f.pos = plain_end;
+    if (all_plain) continue;
+    // The line with the byte that is not plain, and any other that it runs into.
+    while (offset_of(f, f.pos) <= odd_byte) {
+      if (!one_line()) return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string_view text_ahead(OpenFiles& files, FileHandle handle) {
+  if (at_end(files, handle)) return {};
+  const OpenFile& f = entry(files, handle);
+  return std::string_view(f.buffer.get() + f.pos, f.fill - f.pos);
+}
+
+void for_each_found_line(OpenFiles& files, FileHandle handle, const LineSearch& search,
+                         const LineView& handle_line) {
+  scan_lines(files, handle, &search, handle_line);
+}
+
+void for_each_line_view(OpenFiles& files, FileHandle handle, const LineView& handle_line) {
+  scan_lines(files, handle, nullptr, handle_line);
 }
 
 }  // namespace tarnwick

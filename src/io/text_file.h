@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ struct OpenFile {
   OpenMode mode = OpenMode::reading;
   PlatformFile platform;
   std::unique_ptr<char[]> buffer;
+  std::size_t capacity = 0;     // bytes the buffer holds at most
   std::size_t fill = 0;         // bytes held in the buffer
   std::size_t pos = 0;          // next byte to take (reading)
   bool data_exhausted = false;  // the platform has no more bytes (reading)
@@ -77,6 +79,9 @@ bool move_file(OpenFiles& files, std::string_view from, std::string_view to, Fil
 
 /// Bytes each open file buffers.
 inline constexpr std::size_t kFileBufferSize = 64 * 1024;
+
+/// Bytes a file read by for_each_found_line or for_each_line_view buffers.
+inline constexpr std::size_t kBlockBufferSize = 256 * 1024;
 
 /// True when `name` names something that exists and is not a folder, whether or not it may
 /// be read (open_file then says why not). Raises nothing.
@@ -153,5 +158,30 @@ void for_each_line(OpenFiles& files, FileHandle handle, HandleLine&& handle_line
     handle_line(line);
   }
 }
+
+/// The bytes read ahead of the next line, a block read first when none are (as at_end
+/// reads): a sample of the text to come, valid until the next read. Empty at the end.
+/// Raises as at_end.
+std::string_view text_ahead(OpenFiles& files, FileHandle handle);
+
+/// Finds, in the `size` bytes at `data` (lines of text, each with or without its line end,
+/// holding no byte 0 and no end-of-file mark), the first place at or after `from` that may
+/// lie in a line the caller wants, or `size` when none may. It must miss no such line. It
+/// may be called from several threads at once.
+using LineSearch = std::function<std::size_t(const char* data, std::size_t size, std::size_t from)>;
+
+/// Told of one line, as a view that lasts until the call returns.
+using LineView = std::function<void(std::string_view line)>;
+
+/// Reads an open file as for_each_line does, in large blocks, and calls `handle_line` for
+/// the lines in which `search` finds a place, in file order, each as read_line gives it;
+/// the other lines are passed over unseen. Raises what for_each_line raises, at the same
+/// line (an over-long line among those passed over included), after handing on the same
+/// lines before it.
+void for_each_found_line(OpenFiles& files, FileHandle handle, const LineSearch& search,
+                         const LineView& handle_line);
+
+/// for_each_line, read in large blocks, with each line given as a view.
+void for_each_line_view(OpenFiles& files, FileHandle handle, const LineView& handle_line);
 
 }  // namespace tarnwick

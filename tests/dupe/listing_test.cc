@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "io/text.h"
+
 namespace tarnwick {
 namespace {
 
@@ -97,7 +99,7 @@ TEST(SameName, FoldsATozOnly) {
       {"CAF\x82", "caf\x90", false},          // and in code page 437
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(same_name(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(same_folded(c.a, c.b), c.same) << c.a << " / " << c.b;
   }
 }
 

@@ -201,5 +201,72 @@ TEST(NameFinderTest, HeadsShortenToFitTheBudget) {
   }
 }
 
+// The first place at or after `from` where some name begins, in any case of a to z, found
+// one name at a time.
+std::size_t first_begin(const Names& names, const std::string& text, std::size_t from) {
+  const std::string upper_text = upper_case(text);
+  std::size_t first = text.size();
+  for (const std::string& name : names) {
+    const std::size_t at = upper_text.find(upper_case(name), from);
+    if (at != std::string::npos) first = std::min(first, at);
+  }
+  return first;
+}
+
+std::vector<Simd> levels() {
+  std::vector<Simd> all;
+  for (const Simd level : {Simd::bytes, Simd::sse2, Simd::ssse3, Simd::avx2}) {
+    if (level <= best_simd()) all.push_back(level);
+  }
+  return all;
+}
+
+// Every quick look, at every level of instructions, gives the place the plain search gives,
+// from any place on: names of one byte and of many, names that are all alike but a byte
+// (the windows then let most places through), text of letters in both cases and the bytes
+// 0x20 away from them, and names at the ends of the text and across 16- and 32-byte steps.
+TEST(NameFinderTest, CandidatesAreWhereNamesBegin) {
+  std::mt19937 random(20261225);
+  struct Round {
+    std::string name_bytes, text_bytes;
+    std::size_t longest_name;
+  } kinds[] = {
+      {"ab", "ab \r\n", 6},
+      {"aBz[\xc9", "AbZz[{\xc9\xe9 \n", 4},
+      {"0123456789DOM", "0123456789 domDOM:+\r\n", 9},
+      {"KMP\x80", "abcdefghKLMNOP 0123\x7f\x80\xff", 3},
+      {"ab", "ab\n", kNameHead + 6},  // names longer than the automaton's heads
+  };
+  const LookKind looks[] = {LookKind::best, LookKind::pairs, LookKind::windows,
+                            LookKind::automaton};
+  for (int round = 0; round < 300; ++round) {
+    const Round& kind = kinds[static_cast<std::size_t>(round) % std::size(kinds)];
+    Names names(1 + random() % (round % 3 == 0 ? 3 : 40));
+    for (std::string& name : names) {
+      name.resize(1 + random() % kind.longest_name);
+      for (char& ch : name)
+        ch = kind.name_bytes[random() % kind.name_bytes.size()];
+    }
+    std::string text(random() % 400, ' ');
+    for (char& ch : text)
+      ch = kind.text_bytes[random() % kind.text_bytes.size()];
+    const std::string& planted = names[random() % names.size()];
+    text.insert(random() % (text.size() + 1), planted);
+    // The usual heads, and heads of one byte.
+    const NameFinder finder = finder_for(names, round % 2 == 0 ? kNameTableBudget : 0);
+    for (const LookKind look_kind : looks) {
+      for (const Simd level : levels()) {
+        const NameLook look = choose_look(finder, text, level, look_kind);
+        for (std::size_t from = 0; from <= text.size(); from += 1 + random() % 9) {
+          ASSERT_EQ(find_candidate(finder, look, text.data(), text.size(), from),
+                    first_begin(names, text, from))
+              << "round " << round << ", look " << static_cast<int>(look_kind) << ", level "
+              << static_cast<int>(level) << ", from " << from;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -289,15 +289,21 @@ TEST(Concurrent, SixteenChecksOfUploadsWhileTheIndexIsRebuilt) {
       ++makes;
     }
   });
-  constexpr int kAtOnce = 16;
-  std::vector<testing::Process> checks;
-  for (int i = 0; i < kAtOnce; ++i) {
-    checks.push_back(spawn_tarnwick(board.root, {"-F", i % 2 == 0 ? "up/FOO.ARJ" : "up/NEW.ZIP"},
-                                    outputs.path("check" + std::to_string(i))));
-  }
-  for (int i = 0; i < kAtOnce; ++i)
-    EXPECT_EQ(wait_for_exit(checks[static_cast<std::size_t>(i)], kRunLimit), i % 2 == 0 ? 3 : 0)
-        << "check " << i;
+  // Sixteen checks at once, again and again until the index has been rebuilt twice while
+  // they ran: a check can end well within one rebuild.
+  constexpr int kAtOnce = 16, kMostRounds = 50;
+  int rounds = 0;
+  do {
+    std::vector<testing::Process> checks;
+    for (int i = 0; i < kAtOnce; ++i) {
+      checks.push_back(spawn_tarnwick(board.root, {"-F", i % 2 == 0 ? "up/FOO.ARJ" : "up/NEW.ZIP"},
+                                      outputs.path("check" + std::to_string(i))));
+    }
+    for (int i = 0; i < kAtOnce; ++i)
+      EXPECT_EQ(wait_for_exit(checks[static_cast<std::size_t>(i)], kRunLimit), i % 2 == 0 ? 3 : 0)
+          << "check " << i << " of round " << rounds;
+    ++rounds;
+  } while (makes <= 2 && rounds < kMostRounds);
   checking = false;
   rebuilding.join();
   EXPECT_EQ(failed_makes, 0);
@@ -307,8 +313,9 @@ TEST(Concurrent, SixteenChecksOfUploadsWhileTheIndexIsRebuilt) {
   const std::map<std::string, int> expected = {
       {"<stamp>Begin ACT.LOG|<stamp>Checking Upload up/FOO.ARJ|" + report + report + report +
            "<stamp>End ACT.LOG||",
-       kAtOnce / 2},
-      {"<stamp>Begin ACT.LOG|<stamp>Checking Upload up/NEW.ZIP|<stamp>End ACT.LOG||", kAtOnce / 2}};
+       rounds * kAtOnce / 2},
+      {"<stamp>Begin ACT.LOG|<stamp>Checking Upload up/NEW.ZIP|<stamp>End ACT.LOG||",
+       rounds * kAtOnce / 2}};
   std::map<std::string, int> counted;
   for (const std::string& section : sections_of(board))
     ++counted[section];
