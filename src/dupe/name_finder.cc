@@ -16,8 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Functions built for SSSE3 and AVX2 by target attributes, chosen at run time.
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define TARNWICK_WINDOWS 1
+#define TARNWICK_X86_TARGETS 1
 #include <immintrin.h>
 #endif
 
@@ -319,7 +320,7 @@ std::size_t windows_by_bytes(const NameFinder& f, const NameLook& look, const un
   return size;
 }
 
-#if defined(TARNWICK_WINDOWS)
+#if defined(TARNWICK_X86_TARGETS)
 // The windows looked at 16 places at a time: for each window byte, its low and high half
 // each pick the groups it may belong to from a table of 16 (pshufb).
 template <std::size_t kLength>
@@ -356,7 +357,8 @@ __attribute__((target("ssse3"))) std::size_t windows_ssse3(const NameFinder& f,
   return windows_by_bytes(f, look, data, size, at);
 }
 
-#if !(defined(_WIN32) && !defined(__clang__))
+// Not with g++ for Windows, which does not align its stack for 32-byte values.
+#if defined(TARNWICK_X86_TARGETS) && !(defined(_WIN32) && !defined(__clang__))
 template <std::size_t kLength>
 __attribute__((target("avx2"))) std::size_t windows_avx2(const NameFinder& f, const NameLook& look,
                                                          const unsigned char* data,
@@ -391,7 +393,7 @@ __attribute__((target("avx2"))) std::size_t windows_avx2(const NameFinder& f, co
   }
   return windows_by_bytes(f, look, data, size, at);
 }
-#define TARNWICK_WINDOWS_AVX2 1
+#define TARNWICK_AVX2 1
 #endif
 
 #endif
@@ -502,7 +504,7 @@ std::size_t pairs_sse2(const NameFinder& f, const NameLook& look, const unsigned
 }
 #endif
 
-#if defined(TARNWICK_WINDOWS_AVX2)
+#if defined(TARNWICK_AVX2)
 template <std::size_t kNames>
 __attribute__((target("avx2"))) std::size_t pairs_avx2(const NameFinder& f, const NameLook& look,
                                                        const unsigned char* data, std::size_t size,
@@ -736,7 +738,7 @@ std::size_t find_candidate(const NameFinder& f, const NameLook& look, const char
   if (f.names.empty()) return size;
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
   if (look.pairs.count != 0) {
-#if defined(TARNWICK_WINDOWS_AVX2)
+#if defined(TARNWICK_AVX2)
     if (look.level == Simd::avx2) {
       switch (look.pairs.count) {
         case 1:
@@ -763,7 +765,7 @@ std::size_t find_candidate(const NameFinder& f, const NameLook& look, const char
     return pairs_by_bytes(f, look, bytes, size, from);
   }
   if (look.windows.length != 0) {
-#if defined(TARNWICK_WINDOWS_AVX2)
+#if defined(TARNWICK_AVX2)
     if (look.level == Simd::avx2) {
       switch (look.windows.length) {
         case 1:
@@ -775,7 +777,7 @@ std::size_t find_candidate(const NameFinder& f, const NameLook& look, const char
       }
     }
 #endif
-#if defined(TARNWICK_WINDOWS)
+#if defined(TARNWICK_X86_TARGETS)
     if (look.level >= Simd::ssse3) {
       switch (look.windows.length) {
         case 1:
