@@ -1,5 +1,4 @@
 // tarnwick: checks a board's uploads against the files its areas already list.
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -7,9 +6,6 @@
 #include "io/platform.h"
 
 int main(int argc, char** argv) {
-#ifdef SIGPIPE  // Windows has none: a write to a closed pipe fails with an error there
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
   tarnwick::catch_interrupts();
   const std::vector<std::string> arguments = tarnwick::process_arguments(argc, argv);
   tarnwick::Run run;

@@ -241,7 +241,8 @@ struct Interrupted {
 };
 
 /// From now on SIGINT, SIGTERM and SIGHUP only record their arrival (safe in a handler);
-/// blocking calls are not restarted, so a wait ends promptly.
+/// blocking calls are not restarted, so a wait ends promptly; a write to a pipe that no one
+/// reads fails with an error rather than ending the process.
 void catch_interrupts();
 
 /// Throws Interrupted when one of those signals has arrived.

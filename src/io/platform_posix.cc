@@ -328,6 +328,9 @@ void catch_interrupts() {
     if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     ::sigaction(signal, &action, nullptr);
   }
+  // A reader that went away makes a write fail with an error, as on Windows, instead of
+  // ending the process.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 int pending_interrupt() {
