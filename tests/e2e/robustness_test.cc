@@ -12,9 +12,12 @@
 #include <psapi.h>  // after windows.h, whose types it uses
 #include <winioctl.h>
 #else
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include <cstdint>
@@ -810,6 +813,34 @@ TEST(RealConditions, ReadErrorInTheBoardLog) {
                           "Duplicate Upload = FOO"},
               .report = report("Path/File access error", 5)}});
 }
+
+#ifndef _WIN32
+TEST(RealConditions, StandardOutputWhoseReaderHasGone) {
+  // As in `tarnwick -C | head -1`: the screen's copy is lost, the run and its log are not.
+  // The default action of SIGPIPE would end the program at its first write.
+  Board board;
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  std::string program = TARNWICK_BINARY, mode = "-C";
+  char* argv[] = {program.data(), mode.data(), nullptr};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    const int in = ::open("/dev/null", O_RDONLY);
+    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(ends[1], 1) < 0) ::_exit(126);
+    if (::chdir(board.dir.root.c_str()) != 0) ::_exit(126);
+    ::execv(program.c_str(), argv);
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(testing::wait_for_exit(pid, std::chrono::seconds(20)), 0);
+  EXPECT_EQ(board.section(),
+            section({"Begin ACT.LOG", "Processed Upload Area UP/Files.bbs",
+                     "Duplicate Upload = FOO", "Jane uploaded FOO.ARJ ", "End ACT.LOG", ""}));
+}
+#endif
 
 }  // namespace
 }  // namespace tarnwick
