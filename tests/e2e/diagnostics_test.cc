@@ -670,6 +670,13 @@ class Diagnostics : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Diagnostics, StandardErrorAloneTellsOfIt) {
   const Row& row = GetParam();
+#ifdef _WIN32
+  // A machine with a drive Q: would have the index written there.
+  if (row.name == std::string("IndexOnADriveThatIsNotThere") &&
+      (GetLogicalDrives() & (1u << ('Q' - 'A'))) != 0) {
+    GTEST_SKIP() << "this machine has a drive Q:";
+  }
+#endif
   ScratchDir dir;
   dir.write("games/Files.bbs", crlf({"FOO.ZIP  a game"}));
   dir.write("upload/Files.bbs", crlf({"FOO.ARJ  the same game", "NEW.ZIP  a new one"}));
