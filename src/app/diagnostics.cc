@@ -2,6 +2,8 @@
 // the configuration's lines, which stand beside the table of keys.
 #include "app/diagnostics.h"
 
+#include <iterator>
+
 #include "config/config_keys.h"
 #include "dupe/listing.h"
 #include "io/standard_error.h"
@@ -303,23 +305,24 @@ void warn_of_settings(Diagnostics& diagnostics, const OpenFiles& files, const Se
          no_line_text("FILE_AREA") + "; the new index lists no file, so no upload is reported");
   }
   // The upload listing is read only where there is one to read.
-  const std::string uploads = listing_path(s.upload_area);
-  for (const std::string& area : s.file_areas) {
-    if (!listing_read || !s.has_upload_area) break;
-    if (!same_file(files, uploads, listing_path(area))) continue;
-    warn(diagnostics,
-         also_text("UPLOAD_AREA", s.upload_area, "FILE_AREA", area, disk_path(files, uploads)) +
-             ": every upload is then reported as a duplicate of itself");
-    break;
+  if (listing_read && s.has_upload_area) {
+    const std::string uploads = listing_path(s.upload_area);
+    std::vector<std::string> listings;
+    for (const std::string& area : s.file_areas)
+      listings.push_back(listing_path(area));
+    if (const std::size_t k = same_file_among(files, uploads, listings); k < listings.size()) {
+      warn(diagnostics, also_text("UPLOAD_AREA", s.upload_area, "FILE_AREA", s.file_areas[k],
+                                  disk_path(files, uploads)) +
+                            ": every upload is then reported as a duplicate of itself");
+    }
   }
-  for (const auto& [role, other] :
-       {std::pair{FileRole::activity_log, &s.dup_log}, std::pair{FileRole::index, &s.file_index}}) {
-    if (!same_file(files, s.max_log, *other)) continue;
-    warn(diagnostics,
-         also_text("MAX_LOG", s.max_log, words_of(role).key, *other, disk_path(files, *other)) +
-             ": the excerpts then come from " + role_words(role, *other) +
-             ", not from the board's own log");
-    break;
+  const FileRole roles[] = {FileRole::activity_log, FileRole::index};
+  const std::string others[] = {s.dup_log, s.file_index};
+  if (const std::size_t k = same_file_among(files, s.max_log, others); k < std::size(others)) {
+    warn(diagnostics, also_text("MAX_LOG", s.max_log, words_of(roles[k]).key, others[k],
+                                disk_path(files, others[k])) +
+                          ": the excerpts then come from " + role_words(roles[k], others[k]) +
+                          ", not from the board's own log");
   }
 }
 

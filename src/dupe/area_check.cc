@@ -69,10 +69,20 @@ ListingPlace listing_place(const OpenFiles& files, std::string_view prefix) {
   return place;
 }
 
-bool same_file(const OpenFiles& files, std::string_view a, std::string_view b) {
-  FileIdentity one, other;
-  return !a.empty() && !b.empty() && platform_identity(disk_path(files, a), one) &&
-         platform_identity(disk_path(files, b), other) && one == other;
+std::size_t same_file_among(const OpenFiles& files, std::string_view name,
+                            std::span<const std::string> others) {
+  // The file `name` leads to is looked up once, however many others it is held against: a
+  // board of a hundred areas asks this at every check.
+  FileIdentity one;
+  if (name.empty() || !platform_identity(disk_path(files, name), one)) return others.size();
+  for (std::size_t k = 0; k < others.size(); ++k) {
+    FileIdentity other;
+    if (!others[k].empty() && platform_identity(disk_path(files, others[k]), other) &&
+        one == other) {
+      return k;
+    }
+  }
+  return others.size();
 }
 
 }  // namespace tarnwick

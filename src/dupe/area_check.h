@@ -3,6 +3,7 @@
 // settings that get in each other's way.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,8 +49,10 @@ struct ListingPlace {
 /// The place of the listing of `prefix`. Raises nothing.
 ListingPlace listing_place(const OpenFiles& files, std::string_view prefix);
 
-/// True when `a` and `b` (DRIVE_MAP applied) lead to one file that exists, however each is
-/// spelt. Raises nothing.
-bool same_file(const OpenFiles& files, std::string_view a, std::string_view b);
+/// The index of the first of `others` that leads to the file `name` leads to (DRIVE_MAP
+/// applied, however each is spelt), or `others.size()` when none does or there is no such
+/// file. Raises nothing.
+std::size_t same_file_among(const OpenFiles& files, std::string_view name,
+                            std::span<const std::string> others);
 
 }  // namespace tarnwick
