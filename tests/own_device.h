@@ -15,10 +15,31 @@
 
 namespace tarnwick::testing {
 
-/// Makes at `path` a device node with the device number of the system's `like`
-/// ("/dev/null", "/dev/full"). Returns "" once it opens, else why there is none: only root
-/// makes device nodes, and a file system mounted without devices opens none.
-inline std::string make_device_node(const std::string& path, const std::string& like) {
+/// The system's devices a test stands in for.
+enum class SystemDevice {
+  null,  ///< takes every byte and reads as empty
+  zero,  ///< reads as NUL bytes without end
+  full,  ///< refuses every write as a full disk
+};
+
+/// The system's path of `device`; only this file names it.
+inline std::string system_path(SystemDevice device) {
+  switch (device) {
+    case SystemDevice::null:
+      return "/dev/null";
+    case SystemDevice::zero:
+      return "/dev/zero";
+    case SystemDevice::full:
+      break;
+  }
+  return "/dev/full";
+}
+
+/// Makes at `path` a device node with the device number of the system's `device`. Returns
+/// "" once it opens, else why there is none: only root makes device nodes, and a file system
+/// mounted without devices opens none.
+inline std::string make_device_node(const std::string& path, SystemDevice device) {
+  const std::string like = system_path(device);
 #ifdef _WIN32
   static_cast<void>(path);
   return "Windows has no device nodes, and so no " + like;
@@ -42,20 +63,22 @@ inline std::string make_device_node(const std::string& path, const std::string& 
 #endif
 }
 
-/// Makes at `path` a device that is always full: a node of its own when running as root,
-/// else a symbolic link to /dev/full, which a user other than root cannot replace or
-/// remove. Returns "" or why there is none.
-inline std::string make_full_device(const std::string& path) {
+/// Makes at `path` a device like the system's `device`: a node of its own where one can be
+/// made, else a symbolic link in the scratch folder to the system's. A program that wrongly
+/// replaced or removed it would replace or remove the link alone, and a user other than root
+/// cannot harm the system's device through it. Returns "" or why there is none.
+inline std::string make_own_device(const std::string& path, SystemDevice device) {
+  const std::string like = system_path(device);
 #ifdef _WIN32
   static_cast<void>(path);
-  return "Windows has no device that is always full, as /dev/full is";
+  return "Windows has no device like " + like;
 #else
-  if (::geteuid() == 0) return make_device_node(path, "/dev/full");
   struct stat system {};
-  if (::stat("/dev/full", &system) != 0 || !S_ISCHR(system.st_mode)) {
-    return "this system has no /dev/full";
+  if (::stat(like.c_str(), &system) != 0 || !S_ISCHR(system.st_mode)) {
+    return "this system has no " + like;
   }
-  if (::symlink("/dev/full", path.c_str()) != 0) {
+  if (make_device_node(path, device).empty()) return "";
+  if (::symlink(like.c_str(), path.c_str()) != 0) {
     return "symlink " + path + ": " + std::strerror(errno);
   }
   return "";

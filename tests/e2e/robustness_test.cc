@@ -548,10 +548,15 @@ TEST(Hostile, NameInEveryLineOfTheBoardLog) {
 TEST(RealConditions, DiskFull) {
   // The full device is one of the board's own, so that a run that replaced it, as it
   // replaces an index, would change only the board. Whether one can be made is tried first.
-  if (const std::string why = testing::make_full_device(ScratchDir().path("full")); !why.empty()) {
+  using testing::SystemDevice;
+  if (const std::string why =
+          testing::make_own_device(ScratchDir().path("full"), SystemDevice::full);
+      !why.empty()) {
     GTEST_SKIP() << why;
   }
-  auto full_device = [](Board& b) { ASSERT_EQ(testing::make_full_device(b.dir.path("full")), ""); };
+  auto full_device = [](Board& b) {
+    ASSERT_EQ(testing::make_own_device(b.dir.path("full"), SystemDevice::full), "");
+  };
   run_cases({
       {.what = "activity log on a full disk: the report once the log is closed",
        .setup =
@@ -609,17 +614,16 @@ TEST(RealConditions, ActivityLogCutOffInMidLine) {
 // Windows' devices have names of their own, tried in platform_win32_test.cc.
 #ifndef _WIN32
 TEST(RealConditions, DeviceWhereAFileToReadShouldBe) {
-  // A node of the board's own where one can be made, else a link to the system's. The
-  // zero device is only ever read; the null device is written as the index, and then read.
-  auto device = [](const std::string& name, const std::string& like) {
+  // The zero device is only ever read; the null device is written as the index, and then
+  // read.
+  using testing::SystemDevice;
+  auto device = [](const std::string& name, SystemDevice like) {
     return [name, like](Board& b) {
       fs::remove(b.dir.path(name));
-      if (!testing::make_device_node(b.dir.path(name), like).empty()) {
-        ASSERT_EQ(::symlink(like.c_str(), b.dir.path(name).c_str()), 0);
-      }
+      ASSERT_EQ(testing::make_own_device(b.dir.path(name), like), "");
     };
   };
-  auto zero = [&](const std::string& name) { return device(name, "/dev/zero"); };
+  auto zero = [&](const std::string& name) { return device(name, SystemDevice::zero); };
   const std::string why = ": it is a device, not a file [75 Path/File access error]";
   run_refusals({
       {.what = "configuration",
@@ -658,7 +662,7 @@ TEST(RealConditions, DeviceWhereAFileToReadShouldBe) {
       {.what = "index written to the null device, as ever, and refused as it is read",
        .setup =
            [&](Board& b) {
-             device("null", "/dev/null")(b);
+             device("null", SystemDevice::null)(b);
              b.dir.write("TARNWICK.CFG", crlf({"FILE_AREA a/", "UPLOAD_AREA up/", "FILE_INDEX null",
                                                "DUP_LOG act.log", "MAX_LOG board.log"}));
            },

@@ -160,7 +160,9 @@ TEST_F(RunTest, FailuresBeforeTheLogIsOpen) {
 // The disk refuses the trap's own lines: the closing of the log fails, and that failure is
 // the one reported.
 TEST_F(RunTest, DiskFullUnderTheTrap) {
-  if (const std::string why = testing::make_full_device(dir.path("full")); !why.empty()) {
+  if (const std::string why =
+          testing::make_own_device(dir.path("full"), testing::SystemDevice::full);
+      !why.empty()) {
     GTEST_SKIP() << why;
   }
   config({"DUP_LOG full", "FILE_INDEX nowhere\\x.idx"});

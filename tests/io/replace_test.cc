@@ -177,7 +177,8 @@ TEST_F(ReplaceTest, DeviceIsWrittenInPlace) {
 #else
   const std::string device = "null";
   const std::vector<std::string> names = {device};
-  if (const std::string why = testing::make_device_node(dir.path(device), "/dev/null");
+  if (const std::string why =
+          testing::make_device_node(dir.path(device), testing::SystemDevice::null);
       !why.empty()) {
     GTEST_SKIP() << why;
   }

@@ -145,11 +145,8 @@ TEST_F(TextFileTest, FifoReadAsItComes) {
 // Windows' devices are tried in platform_win32_test.cc.
 #ifndef _WIN32
 TEST_F(TextFileTest, DeviceRefusedForReading) {
-  // A node of the test's own where one can be made, else a link to the system's, which is
-  // only ever read here.
-  if (!testing::make_device_node(dir.path("zero"), "/dev/zero").empty()) {
-    ASSERT_EQ(::symlink("/dev/zero", dir.path("zero").c_str()), 0);
-  }
+  // Only ever read here.
+  ASSERT_EQ(testing::make_own_device(dir.path("zero"), testing::SystemDevice::zero), "");
   EXPECT_TRUE(file_exists(files, dir.path("zero"))) << "there, if no file to read";
   const RunError refused = failure_of([&] { open("zero", OpenMode::reading); });
   EXPECT_EQ(refused.code, kPathFileAccessError);
@@ -422,7 +419,9 @@ TEST_F(TextFileTest, ReadOnlyFileAppended) {
 #endif
 
 TEST_F(TextFileTest, DiskFullClosesTheFile) {
-  if (const std::string why = testing::make_full_device(dir.path("full")); !why.empty()) {
+  if (const std::string why =
+          testing::make_own_device(dir.path("full"), testing::SystemDevice::full);
+      !why.empty()) {
     GTEST_SKIP() << why;
   }
   const FileHandle h = open("full", OpenMode::writing);
