@@ -127,6 +127,23 @@ std::string entry_lines(int from, int count) {
   return bytes;
 }
 
+// A phase's setup: the board's file `name` replaced by a FIFO the test feeds.
+auto fifo_in_place_of(const std::string& name) {
+  return [name](const ScratchDir& dir, std::unique_ptr<Fifo>& fifo) {
+    fs::remove(dir.path(name));
+    fifo = std::make_unique<Fifo>(dir.path(name));
+  };
+}
+
+// A phase's reach: entry lines fed well past what the pipe and the reader's buffer hold, so
+// that the run is reading them.
+bool feed_far_past_the_buffers(pid_t pid, const ScratchDir&, Fifo* fifo) {
+  for (int block = 0; block < 10; ++block) {
+    if (!fifo->feed(pid, entry_lines(block * 2000, 2000))) return false;
+  }
+  return true;
+}
+
 // The lines of `text`, which must end with a line end.
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -143,34 +160,13 @@ TEST(Interrupt, EveryLongPhaseEndsPromptlyByTheSignal) {
   const Phase phases[] = {
       {.what = "index built from a listing that never ends",
        .tail = "-M",
-       .setup =
-           [](const ScratchDir& dir, std::unique_ptr<Fifo>& fifo) {
-             fs::remove(dir.path("a/Files.bbs"));
-             fifo = std::make_unique<Fifo>(dir.path("a/Files.bbs"));
-           },
-       .reach =
-           [](pid_t pid, const ScratchDir&, Fifo* fifo) {
-             // Well past what the pipe and the reader's buffer hold: the build is reading.
-             for (int block = 0; block < 10; ++block) {
-               if (!fifo->feed(pid, entry_lines(block * 2000, 2000))) return false;
-             }
-             return true;
-           },
+       .setup = fifo_in_place_of("a/Files.bbs"),
+       .reach = feed_far_past_the_buffers,
        .section = {"Begin ACT.LOG"}},
       {.what = "scan of a board log that never ends",
        .tail = "-C",
-       .setup =
-           [](const ScratchDir& dir, std::unique_ptr<Fifo>& fifo) {
-             fs::remove(dir.path("board.log"));
-             fifo = std::make_unique<Fifo>(dir.path("board.log"));
-           },
-       .reach =
-           [](pid_t pid, const ScratchDir&, Fifo* fifo) {
-             for (int block = 0; block < 10; ++block) {
-               if (!fifo->feed(pid, entry_lines(block * 2000, 2000))) return false;
-             }
-             return true;
-           },
+       .setup = fifo_in_place_of("board.log"),
+       .reach = feed_far_past_the_buffers,
        .section = checking},
       {.what = "replay of the excerpts of a name reported again and again",
        .tail = "-C",
@@ -195,11 +191,7 @@ TEST(Interrupt, EveryLongPhaseEndsPromptlyByTheSignal) {
        .section = {}},
       {.what = "read that waits for data",
        .tail = "-C",
-       .setup =
-           [](const ScratchDir& dir, std::unique_ptr<Fifo>& fifo) {
-             fs::remove(dir.path("board.log"));
-             fifo = std::make_unique<Fifo>(dir.path("board.log"));
-           },
+       .setup = fifo_in_place_of("board.log"),
        .reach =
            [](pid_t pid, const ScratchDir&, Fifo* fifo) {
              return fifo->feed(pid, "Jane uploaded FOO.ARJ") &&

@@ -107,23 +107,23 @@ TEST(Settings, ShowWhere) {
                            "  Listed as NUKE.ZIP (in no area listing now)"};
   const Lines doom_gone = {"Duplicate Upload = DOOM",
                            "  Listed as DOOM.ZIP (in no area listing now)", "got DOOM.LZH"};
+  // Each index line of DOOM reported for both uploads, with the entry it stands for.
+  const Lines doom_reported_everywhere =
+      then(then(then(then(built, twice(doom_in_games)), twice(doom_in_games)), twice(lower_doom)),
+           twice(doom_in_utils));
   const Row rows[] = {
       {.what = "a name listed twice in one area and once in another, uploaded twice",
        .settings = {"SHOW_WHERE YES"},
        .files = kDoomBoard,
        .mode = "-M",
        .status = 0,
-       .log = then(
-           then(then(then(built, twice(doom_in_games)), twice(doom_in_games)), twice(lower_doom)),
-           twice(doom_in_utils))},
+       .log = doom_reported_everywhere},
       {.what = "the setting in lower case",
        .settings = {"show_where yes"},
        .files = kDoomBoard,
        .mode = "-M",
        .status = 0,
-       .log = then(
-           then(then(then(built, twice(doom_in_games)), twice(doom_in_games)), twice(lower_doom)),
-           twice(doom_in_utils))},
+       .log = doom_reported_everywhere},
       {.what = "an index older than the listings: more lines of a text than entries, a name no "
                "longer listed, a spelling no longer listed",
        .settings = {"SHOW_WHERE YES"},
