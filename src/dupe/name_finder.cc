@@ -58,11 +58,8 @@ struct HeadCost {
 std::vector<HeadCost> costs_by_head(const std::vector<std::string_view>& names) {
   std::vector<std::string> heads;
   heads.reserve(names.size());
-  for (const std::string_view name : names) {
-    std::string& h = heads.emplace_back(head_of(name, kNameHead));
-    for (char& ch : h)
-      ch = upper_char(ch);
-  }
+  for (const std::string_view name : names)
+    heads.push_back(upper_case(head_of(name, kNameHead)));
   std::sort(heads.begin(), heads.end());
   std::vector<std::size_t> new_states(kNameHead + 1, 0);  // by depth
   std::size_t first_depth[256];
@@ -154,12 +151,10 @@ std::size_t next_start(const NameFinder& f, const unsigned char* bytes, std::siz
   return size;
 }
 
-// True when the n bytes at `a` and at `b` are the same but for the case of a to z.
-bool same_folded(const unsigned char* a, const char* b, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (upper_char(static_cast<char>(a[i])) != upper_char(b[i])) return false;
-  }
-  return true;
+// True when `name` stands at `at` of the `size` bytes at `data`, but for the case of a to z.
+bool name_at(const unsigned char* data, std::size_t size, std::size_t at, std::string_view name) {
+  return size - at >= name.size() &&
+         same_folded(std::string_view(reinterpret_cast<const char*>(data) + at, name.size()), name);
 }
 
 // How often a byte turns up in board logs and listings, roughly, in parts of a thousand:
@@ -290,9 +285,7 @@ bool name_begins(const NameFinder& f, const NameLook& look, const unsigned char*
     if (w.keys[slot] != key + 1) continue;
     for (std::uint32_t k = w.first[slot]; k != kNone; k = w.same_window[k]) {
       const std::string_view name = f.names[k];
-      if (size - at >= name.size() && same_folded(data + at, name.data(), name.size())) {
-        return true;
-      }
+      if (name_at(data, size, at, name)) return true;
     }
     return false;
   }
@@ -446,7 +439,7 @@ void choose_pairs(const NameFinder& f, NameLook& look, const ByteShares& shares)
 bool paired_name_begins(const NameFinder& f, const unsigned char* data, std::size_t size,
                         std::size_t at) {
   for (const std::string_view name : f.names) {
-    if (size - at >= name.size() && same_folded(data + at, name.data(), name.size())) return true;
+    if (name_at(data, size, at, name)) return true;
   }
   return false;
 }
@@ -460,7 +453,7 @@ std::size_t pairs_by_bytes(const NameFinder& f, const NameLook& look, const unsi
       if (size - at < f.names[k].size()) continue;
       if ((data[at + p.first] | p.first_fold) == p.first_byte &&
           (data[at + p.second] | p.second_fold) == p.second_byte &&
-          same_folded(data + at, f.names[k].data(), f.names[k].size())) {
+          name_at(data, size, at, f.names[k])) {
         return at;
       }
     }
@@ -590,10 +583,8 @@ std::size_t first_by_automaton(const NameFinder& f, const unsigned char* bytes, 
         const std::string_view name = f.names[k];
         const std::size_t head = std::min(name.size(), f.head);
         const std::size_t start = i + 1 - head;
-        if (start < first &&
-            (name.size() <= head ||
-             (size - start >= name.size() &&
-              same_folded(bytes + start + head, name.data() + head, name.size() - head)))) {
+        // The head was matched by the automaton; the rest of the name is compared here.
+        if (start < first && name_at(bytes, size, start + head, name.substr(head))) {
           first = start;
           end = std::min(size, first + f.head);
         }
@@ -819,11 +810,7 @@ void find_names(NameFinder& f, std::string_view line, std::vector<NameHit>& hits
         const std::string_view name = f.names[k];
         const std::size_t head = std::min(name.size(), f.head);
         const std::size_t start = i + 1 - head;
-        if (name.size() > head &&
-            (size - start < name.size() ||
-             !same_folded(bytes + start + head, name.data() + head, name.size() - head))) {
-          continue;
-        }
+        if (!name_at(bytes, size, start + head, name.substr(head))) continue;
         f.found_in[k] = f.line_number;
         hits.push_back({k, start});
       }
@@ -833,14 +820,6 @@ void find_names(NameFinder& f, std::string_view line, std::vector<NameHit>& hits
     std::sort(hits.begin(), hits.end(),
               [](const NameHit& a, const NameHit& b) { return a.name < b.name; });
   }
-}
-
-std::size_t find_name(std::string_view line, std::string_view name) {
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.data());
-  for (std::size_t at = 0; line.size() - at >= name.size(); ++at) {
-    if (same_folded(bytes + at, name.data(), name.size())) return at;
-  }
-  return std::string_view::npos;
 }
 
 }  // namespace tarnwick

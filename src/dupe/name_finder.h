@@ -121,8 +121,4 @@ NameLook choose_look(const NameFinder& finder, std::string_view sample, Simd lev
 std::size_t find_candidate(const NameFinder& finder, const NameLook& look, const char* data,
                            std::size_t size, std::size_t from);
 
-/// The byte (counting from 0) where `name`, not empty, first occurs in `line` in any case
-/// of a to z, or npos: the search of one name alone.
-std::size_t find_name(std::string_view line, std::string_view name);
-
 }  // namespace tarnwick

@@ -150,11 +150,12 @@ void report_excerpts(OpenFiles& files, ActivityLog& log, BoardLog& board,
   if (!board.gathered) gather(files, board, names, finder);
   if (n.overflowed) {
     rewind(files, board.handle);
-    const NameFinder alone = make_name_finder({n.name});
+    NameFinder alone = make_name_finder({n.name});
     const NameLook look = choose_look(alone, text_ahead(files, board.handle));
+    std::vector<NameHit> hit;
     for_each_found_line(files, board.handle, lines_with(alone, look), [&](std::string_view line) {
-      const std::size_t at = find_name(line, n.name);
-      if (at != std::string::npos) log_line(files, log, {excerpt_of(line, at + n.name.size())});
+      find_names(alone, line, hit);
+      if (!hit.empty()) log_line(files, log, {excerpt_of(line, hit[0].at + n.name.size())});
     });
     return;
   }

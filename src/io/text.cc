@@ -45,14 +45,6 @@ std::string upper_case(std::string_view text) {
   return result;
 }
 
-bool same_folded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper_char(a[i]) != upper_char(b[i])) return false;
-  }
-  return true;
-}
-
 std::string join_text(std::string_view a, std::string_view b) {
   if (a.size() + b.size() > kMaxTextLength) throw_run_error(kIllegalFunctionCall);
   try {

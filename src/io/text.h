@@ -40,8 +40,14 @@ constexpr char upper_char(char c) {
 std::string upper_case(std::string_view text);
 
 /// True when `a` and `b` are equal but for the case of a to z: the same length, and bytes
-/// of 128 and above the same bytes.
-bool same_folded(std::string_view a, std::string_view b);
+/// of 128 and above the same bytes. Inline, for the name search's inner loops.
+inline bool same_folded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper_char(a[i]) != upper_char(b[i])) return false;
+  }
+  return true;
+}
 
 /// `a` followed by `b`. A result over 32,767 bytes raises Illegal function call;
 /// no memory for it raises Out of string space.
