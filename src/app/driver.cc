@@ -302,14 +302,12 @@ void attach_standard_streams(Run& run) {
 }
 
 int run_program(Run& run, std::string_view tail) {
-  run.command_text = command_text(tail);
-  return run_mode(run, select_mode(run.command_text), tail);
+  return run_mode(run, select_mode(command_text(tail)), tail);
 }
 
 int run_program(Run& run, const std::vector<std::string>& arguments) {
   const std::string tail = command_tail(arguments);
   if (!is_hook_command(arguments)) return run_program(run, tail);
-  run.command_text = command_text(tail);
   run.hook_uploads.assign(arguments.begin() + 1, arguments.end());
   return run_mode(run, Mode::hook, tail);
 }

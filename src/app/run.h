@@ -26,7 +26,6 @@ struct Run {
   Diagnostics diagnostics;  ///< standard error
   OpenFiles files;
   FaultTrap trap;
-  std::string command_text;
   std::vector<std::string> hook_uploads;  ///< "-F": the uploads the command line names
   bool configured = false;                ///< the configuration has been read
   Settings settings;

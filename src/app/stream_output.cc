@@ -9,15 +9,13 @@
 namespace tarnwick {
 namespace {
 
-constexpr std::size_t kStreamBufferSize = 64 * 1024;
-
 // What goes out at once to a reader that has stopped reading, once an interrupt came: a
 // pipe's atomic size on POSIX systems.
 constexpr std::size_t kPieceAtOnce = 4096;
 
 void emit(StreamOutput& s, std::string_view bytes) {
   s.pending.append(bytes);
-  if (s.pending.size() >= kStreamBufferSize) flush_stream(s);
+  if (s.pending.size() >= kStreamGathered) flush_stream(s);
 }
 
 }  // namespace
@@ -29,7 +27,7 @@ void tab_to(StreamOutput& stream, int n) {
   if (spaces <= 0) return;
   stream.pending.append(static_cast<std::size_t>(spaces), ' ');
   stream.column = target;
-  if (stream.pending.size() >= kStreamBufferSize) flush_stream(stream);
+  if (stream.pending.size() >= kStreamGathered) flush_stream(stream);
 }
 
 void put_text(StreamOutput& stream, std::string_view piece) {

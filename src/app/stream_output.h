@@ -5,10 +5,14 @@
 // current line, not the model's.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace tarnwick {
+
+/// How many bytes the stream gathers before it writes them, on a terminal too.
+inline constexpr std::size_t kStreamGathered = 64 * 1024;
 
 /// The stream output's state.
 struct StreamOutput {

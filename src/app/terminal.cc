@@ -35,8 +35,6 @@ constexpr std::int64_t kFrameIntervalMs = 33;
 // A terminal that is slow to take a frame gets the next one later still, so the run keeps
 // most of its time whatever the terminal's speed.
 constexpr std::int64_t kSlowFrameFactor = 4;
-// A stream on a terminal is written once this much has gathered, due or not.
-constexpr std::size_t kStreamGathered = 64 * 1024;
 
 constexpr int kTypeAheadPauseMs = 100;
 // The bytes of one key (an arrow's escape sequence) arrive together; this long is allowed

@@ -21,8 +21,6 @@ namespace {
 
 // Ctrl+C does not cut a Sleep short: a pause passes in slices this long.
 constexpr int kPauseSliceMs = 10;
-// What one console write takes at most; older consoles refuse larger ones.
-constexpr std::size_t kWriteSlice = 8192;
 
 // The UTF-16 glyph of each code-page-437 code; every glyph of the table is one character
 // of the Basic Multilingual Plane.
@@ -117,13 +115,7 @@ void write_text(int fd, std::string_view text) {
       MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  const HANDLE h = standard_handle(fd);
-  for (std::size_t at = 0; at < wide.size();) {
-    DWORD done = 0;
-    const auto slice = static_cast<DWORD>(std::min(wide.size() - at, kWriteSlice));
-    if (!WriteConsoleW(h, wide.data() + at, slice, &done, nullptr) || done == 0) return;
-    at += done;
-  }
+  write_console_wide(standard_handle(fd), wide);
 }
 
 struct SavedMode {

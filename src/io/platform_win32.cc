@@ -534,15 +534,7 @@ bool write_console_text(int fd, std::string_view text, bool& whole) {
   if (!GetConsoleMode(h, &mode)) return false;
   // The console shows characters, whatever its own code page: the text's bytes, in the OEM
   // code page as a board's names and the system's reasons are, go over as UTF-16.
-  const std::wstring wide = widen(text);
-  constexpr std::size_t kMostAtOnce = 8192;  // what older consoles take in one write
-  whole = true;
-  for (std::size_t at = 0; at < wide.size() && whole;) {
-    DWORD done = 0;
-    const auto n = static_cast<DWORD>(std::min(wide.size() - at, kMostAtOnce));
-    whole = WriteConsoleW(h, wide.data() + at, n, &done, nullptr) != 0 && done > 0;
-    at += done;
-  }
+  whole = write_console_wide(h, widen(text));
   return true;
 }
 
@@ -667,6 +659,17 @@ HANDLE standard_handle(int fd) {
       // Any other descriptor is the C runtime's, opened by a caller.
       return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   }
+}
+
+bool write_console_wide(HANDLE h, std::wstring_view text) {
+  constexpr std::size_t kMostAtOnce = 8192;  // what older consoles take in one write
+  for (std::size_t at = 0; at < text.size();) {
+    DWORD done = 0;
+    const auto n = static_cast<DWORD>(std::min(text.size() - at, kMostAtOnce));
+    if (!WriteConsoleW(h, text.data() + at, n, &done, nullptr) || done == 0) return false;
+    at += done;
+  }
+  return true;
 }
 
 bool takes_output_now(int fd) {

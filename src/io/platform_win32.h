@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 namespace tarnwick {
 
@@ -19,6 +20,10 @@ BOOL WINAPI on_console_control(DWORD event);
 /// Forgets the interrupt recorded, for tests that play several in one process; the program
 /// never does.
 void forget_interrupt();
+
+/// Writes `text` to the console `h` in slices it takes; false when a write fails or takes
+/// nothing, and the rest is then dropped.
+bool write_console_wide(HANDLE h, std::wstring_view text);
 
 /// `path` in UTF-16 through the OEM code page, as the system is given it: a path too long
 /// for the plain form made absolute and given the \\?\ (or \\?\UNC\) prefix.
