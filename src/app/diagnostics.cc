@@ -144,11 +144,6 @@ std::string absence_text(const FilePlace& place) {
   return named_file(place.name, place.path) + " does not exist";
 }
 
-std::string absence_text(const ListingPlace& listing) {
-  return absence_text(FilePlace{listing.listing, listing.path, listing.missing_folder,
-                                listing.drive, listing.share, false});
-}
-
 // Two settings that name one file: "UPLOAD_AREA "UPLOAD\" is also FILE_AREA "UPLOAD/"
 // (./upload/Files.bbs)".
 std::string also_text(std::string_view key, std::string_view value, std::string_view other_key,
@@ -251,8 +246,8 @@ std::string missing_config_text(std::string_view here) {
 }
 
 std::string missing_area_text(const ListingPlace& listing) {
-  std::string text =
-      "area " + listing.prefix + " is left out of the index: its listing " + absence_text(listing);
+  std::string text = "area " + listing.prefix + " is left out of the index: its listing " +
+                     absence_text(listing.file);
   if (const std::string hint = separator_hint(listing); !hint.empty()) text += "; " + hint;
   return text;
 }
@@ -264,12 +259,12 @@ std::string upload_area_hint(const ListingPlace& listing) {
 
 std::string missing_uploads_text(const ListingPlace& listing) {
   if (listing.prefix.empty()) return no_line_text("UPLOAD_AREA");
-  return role_words(FileRole::upload_listing, listing.listing) + " " + absence_text(listing);
+  return role_words(FileRole::upload_listing, listing.file.name) + " " + absence_text(listing.file);
 }
 
 std::string over_capacity_text(const UploadsEnd& end, int capacity) {
-  return role_words(FileRole::upload_listing, end.listing.listing) + " " +
-         named_file(end.listing.listing, end.listing.path) + " holds " +
+  return role_words(FileRole::upload_listing, end.listing.file.name) + " " +
+         named_file(end.listing.file.name, end.listing.file.path) + " holds " +
          (end.counted_whole ? "" : "at least ") + std::to_string(end.entries) +
          " entries; at most " + std::to_string(capacity);
 }

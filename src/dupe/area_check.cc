@@ -57,14 +57,10 @@ FilePlace file_place(const OpenFiles& files, std::string_view name) {
 }
 
 ListingPlace listing_place(const OpenFiles& files, std::string_view prefix) {
-  const FilePlace file = file_place(files, listing_path(prefix));
   ListingPlace place;
   place.prefix = prefix;
-  place.listing = file.name;
-  place.path = file.path;
-  place.missing_folder = file.missing_folder;
-  place.drive = file.drive;
-  place.share = file.share;
+  place.file = file_place(files, listing_path(prefix));
+  place.file.folder = false;
   place.separator = lacking_separator(files, prefix);
   return place;
 }

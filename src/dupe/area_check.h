@@ -36,12 +36,9 @@ FilePlace file_place(const OpenFiles& files, std::string_view name);
 
 /// Where an area's listing is on disk, and for a missing one, why it is not there.
 struct ListingPlace {
-  std::string prefix;          ///< the area's directory prefix, as configured
-  std::string listing;         ///< the listing's name: the prefix, then "Files.bbs"
-  std::string path;            ///< the listing on disk, as far as its folders are found
-  std::string missing_folder;  ///< the first folder on its way that does not exist, on disk
-  char drive = 0;              ///< the drive it begins with, when unmapped_drive gives one
-  std::string share;           ///< the network share it begins with, when that cannot be reached
+  std::string prefix;  ///< the area's directory prefix, as configured
+  FilePlace file;      ///< the listing, named by the prefix, then "Files.bbs"; one that is a
+                       ///< folder is taken as missing, as a run takes it, never as `folder`
   char separator = 0;  ///< for a prefix that names a folder but ends in no separator, the one
                        ///< it lacks: '/' when it holds slashes only, else '\\'; 0 otherwise
 };
