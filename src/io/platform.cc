@@ -360,6 +360,16 @@ int copy_then_remove(const std::string& from, const std::string& to, const Injec
     error = source.system_error;
     return code;
   }
+  // The copy takes every byte of the file, a byte-order mark too, not the text that a read
+  // for its lines begins with.
+  if (source.start != 0) {
+    source.start = 0;
+    if (const int code = platform_seek(source, 0); code != 0) {
+      error = source.system_error;
+      close_quietly(source.handle);
+      return code;
+    }
+  }
   Handle handle = -1;
   if (!uninterrupted(error, [&] { return create_handle(to, from, handle, error); })) {
     close_quietly(source.handle);

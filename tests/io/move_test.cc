@@ -24,7 +24,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScratchDir;
 
-const std::string kBytes = std::string(3 << 20, 'u') + "the end\r\n";  // several buffers
+// Several buffers of bytes, beginning as a text file saved by a Windows editor (a byte-order
+// mark) and holding bytes that end or break a text (an end-of-file mark, a NUL byte): a
+// move keeps every byte of an upload.
+const std::string kBytes =
+    "\xEF\xBB\xBF" + std::string(3 << 20, 'u') + "\x1a" + std::string(1, '\0') + "the end\r\n";
 
 Injection injected(InjectionKind kind, const std::string& file, int error = 0,
                    std::uint64_t after = 0) {
