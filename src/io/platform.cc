@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "io/byte_scan.h"
 #include "io/platform_impl.h"
 #include "io/run_error.h"
 #include "io/text.h"
@@ -138,7 +139,6 @@ namespace {
 
 constexpr std::size_t kMaxComponent = 255;
 constexpr std::size_t kMaxPath = 4095;
-constexpr char kEndOfFileMark = 26;
 constexpr std::size_t kAppendWindow = 128;
 constexpr std::size_t kCopyBuffer = 1 << 20;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -205,11 +205,6 @@ bool uninterrupted(int& error, Call call) {
     if (errno_of(error) != EINTR) return false;
   }
   return true;
-}
-
-FileAction opening(OpenMode mode) {
-  if (mode == OpenMode::reading) return FileAction::open_reading;
-  return mode == OpenMode::writing ? FileAction::open_writing : FileAction::open_appending;
 }
 
 Access access_for(OpenMode mode) {
@@ -339,15 +334,15 @@ int place_for_append(Handle handle, const HandleInfo& info, PlatformFile& file) 
     end = static_cast<std::size_t>(static_cast<const char*>(mark) - tail);
     if (!truncate_handle(handle, from + end, error)) return refusal(file, FileAction::read, error);
   }
-  file.unended = end > 0 && tail[end - 1] != '\r' && tail[end - 1] != '\n';
+  file.unended = end > 0 && tail[end - 1] != kCarriageReturn && tail[end - 1] != kLineFeed;
   return 0;
 }
 
-// A refused move's failure code. A missing `from` and a missing folder of `to` give the
-// same error; with `from` there, it is the folder.
-int move_refusal(const std::string& from, int error) {
+// The failure code of a refused `action`, a move or a rename. A missing `from` and a
+// missing folder of `to` give the same error; with `from` there, it is the folder.
+int move_refusal(FileAction action, const std::string& from, int error) {
   if (errno_of(error) == ENOENT && entry_exists(from)) return kPathNotFound;
-  return failure_code(FileAction::move, error);
+  return failure_code(action, error);
 }
 
 // The move between two file systems: `from` copied to the new file `to`, which is flushed
@@ -408,7 +403,7 @@ int copy_then_remove(const std::string& from, const std::string& to, const Injec
     error = copy.system_error;
   }
   close_quietly(source.handle);
-  if (code == 0 && !remove_file(from, error)) code = move_refusal(from, error);
+  if (code == 0 && !remove_file(from, error)) code = move_refusal(FileAction::move, from, error);
   if (code != 0) platform_remove(to);
   return code;
 }
@@ -530,9 +525,21 @@ MissingPlace platform_missing_place(std::string_view name) {
   return {};
 }
 
+FileAction open_action(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::reading:
+      return FileAction::open_reading;
+    case OpenMode::writing:
+      return FileAction::open_writing;
+    case OpenMode::appending:
+      return FileAction::open_appending;
+  }
+  return FileAction::open_reading;
+}
+
 int platform_open(const std::string& path, OpenMode mode, PlatformFile& file,
                   const InjectionPlan* injections, std::chrono::milliseconds lock_wait) {
-  const FileAction action = opening(mode);
+  const FileAction action = open_action(mode);
   std::vector<Injection> armed = injections_for(injections, path);
   if (const int code = play_at_open(armed, path, action, file); code != 0) return code;
   OpenedHandle opened;
@@ -696,9 +703,7 @@ int platform_replace(const std::string& from, const std::string& to, int* system
     return 0;
   }
   if (system_error != nullptr) *system_error = error;
-  // Either end may be the one missing; with `from` there, it is the folder of `to`.
-  if (errno_of(error) == ENOENT && entry_exists(from)) return kPathNotFound;
-  return failure_code(FileAction::rename, error);
+  return move_refusal(FileAction::rename, from, error);
 }
 
 int platform_move(const std::string& from, const std::string& to, const InjectionPlan* injections,
@@ -712,7 +717,7 @@ int platform_move(const std::string& from, const std::string& to, const Injectio
     return 0;
   }
   const int code = errno_of(error) == EXDEV ? copy_then_remove(from, to, injections, error)
-                                            : move_refusal(from, error);
+                                            : move_refusal(FileAction::move, from, error);
   if (code != 0 && system_error != nullptr) *system_error = error;
   return code;
 }

@@ -13,10 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "io/run_error.h"
+
 namespace tarnwick {
 
 /// How a text file is opened.
 enum class OpenMode { reading, writing, appending };
+
+/// Opening a file in `mode`, as a failure names what was being done.
+FileAction open_action(OpenMode mode);
 
 /// What tells two open files apart on the platform, whatever their names' spelling.
 struct FileIdentity {

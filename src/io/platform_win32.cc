@@ -105,17 +105,16 @@ std::wstring widen(std::string_view bytes) {
   return wide;
 }
 
-// The way back: a name the system gives, in the OEM code page.
+}  // namespace
+
 std::string narrow(std::wstring_view wide) {
   if (wide.empty()) return {};
   const int size = static_cast<int>(wide.size());
   const int n = WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(n), '\0');
+  std::string bytes(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
   WideCharToMultiByte(CP_OEMCP, 0, wide.data(), size, bytes.data(), n, nullptr, nullptr);
   return bytes;
 }
-
-}  // namespace
 
 // The name as the system is given it: a long path in its \\?\ form, which takes neither
 // relative parts nor forward slashes, so it is made absolute first.
@@ -698,13 +697,8 @@ std::vector<std::string> process_arguments(int argc, char** argv) {
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::vector<std::string> arguments;
-  for (int i = 1; i < count; ++i) {
-    const int length = static_cast<int>(wcslen(wide[i]));
-    const int n = WideCharToMultiByte(CP_OEMCP, 0, wide[i], length, nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_OEMCP, 0, wide[i], length, bytes.data(), n, nullptr, nullptr);
-    arguments.push_back(std::move(bytes));
-  }
+  for (int i = 1; i < count; ++i)
+    arguments.push_back(narrow(wide[i]));
   LocalFree(wide);
   return arguments;
 }

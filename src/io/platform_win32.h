@@ -25,6 +25,10 @@ void forget_interrupt();
 /// nothing, and the rest is then dropped.
 bool write_console_wide(HANDLE h, std::wstring_view text);
 
+/// `wide` in the OEM code page, as a board's names and the rest of a diagnostic are; a
+/// character the code page lacks becomes the system's stand-in for it.
+std::string narrow(std::wstring_view wide);
+
 /// `path` in UTF-16 through the OEM code page, as the system is given it: a path too long
 /// for the plain form made absolute and given the \\?\ (or \\?\UNC\) prefix.
 std::wstring system_path(const std::string& path);

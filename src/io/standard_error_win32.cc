@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "io/platform.h"
+#include "io/platform_win32.h"
 #include "io/standard_error.h"
 
 namespace tarnwick {
@@ -18,13 +19,7 @@ std::string system_reason(int system_error) {
   while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L'.' ||
                    text[n - 1] == L' '))
     --n;
-  if (n == 0) return {};
-  const int size =
-      WideCharToMultiByte(CP_OEMCP, 0, text, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-  std::string reason(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  WideCharToMultiByte(CP_OEMCP, 0, text, static_cast<int>(n), reason.data(), size, nullptr,
-                      nullptr);
-  return reason;
+  return narrow(std::wstring_view(text, n));
 }
 
 int missing_folder_error() {

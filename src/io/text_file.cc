@@ -76,18 +76,6 @@ std::string refusal_reason(const OpenFile& f, std::chrono::milliseconds lock_wai
                    refusal_reason(f, lock_wait));
 }
 
-FileAction open_action(OpenMode mode) {
-  switch (mode) {
-    case OpenMode::reading:
-      return FileAction::open_reading;
-    case OpenMode::writing:
-      return FileAction::open_writing;
-    case OpenMode::appending:
-      return FileAction::open_appending;
-  }
-  return FileAction::open_reading;
-}
-
 OpenFile& entry(OpenFiles& files, FileHandle handle) {
   if (handle < 1 || handle > kMaxHandle || !files.slots[static_cast<std::size_t>(handle)]) {
     throw_run_error(kBadFileNameOrNumber);
@@ -126,15 +114,29 @@ const char* next_stop(const char* p, const char* end) {
   return end;
 }
 
-bool refill(OpenFile& f) {
+// Keeps the line under way and reads more after it, moving it to the front only when the
+// room behind it runs short (so that reads of a few bytes each, as from a pipe, never move
+// a long line again and again). False at the end of the data.
+bool read_more(OpenFile& f) {
   if (f.data_exhausted) return false;
   check_interrupt();
-  const long n = platform_read(f.platform, f.buffer.get(), f.capacity);
+  if (f.capacity - f.fill < f.capacity / 4) {
+    std::memmove(f.buffer.get(), f.buffer.get() + f.pos, f.fill - f.pos);
+    f.fill -= f.pos;
+    f.pos = 0;
+  }
+  const long n = platform_read(f.platform, f.buffer.get() + f.fill, f.capacity - f.fill);
   if (n < 0) throw_file_error(f, static_cast<int>(-n), FileAction::read);
   if (n == 0) f.data_exhausted = true;
-  f.pos = 0;
-  f.fill = static_cast<std::size_t>(n);
+  f.fill += static_cast<std::size_t>(n);
   return n > 0;
+}
+
+// With the buffer used up, reads the next block into the whole of it. False at the end of
+// the data.
+bool refill(OpenFile& f) {
+  f.pos = f.fill = 0;
+  return read_more(f);
 }
 
 // The end of the run of NUL bytes that starts at `from`. A sparse or zero-filled file can
@@ -581,24 +583,6 @@ void use_block_buffer(OpenFile& f) {
   f.capacity = kBlockBufferSize;
 }
 
-// Keeps the line under way and reads more after it, moving it to the front only when the
-// room behind it runs short (so that reads of a few bytes each, as from a pipe, never move
-// a long line again and again). False at the end of the data.
-bool read_more(OpenFile& f) {
-  if (f.data_exhausted) return false;
-  check_interrupt();
-  if (f.capacity - f.fill < f.capacity / 4) {
-    std::memmove(f.buffer.get(), f.buffer.get() + f.pos, f.fill - f.pos);
-    f.fill -= f.pos;
-    f.pos = 0;
-  }
-  const long n = platform_read(f.platform, f.buffer.get() + f.fill, f.capacity - f.fill);
-  if (n < 0) throw_file_error(f, static_cast<int>(-n), FileAction::read);
-  if (n == 0) f.data_exhausted = true;
-  f.fill += static_cast<std::size_t>(n);
-  return n > 0;
-}
-
 // With no whole line left in the buffer, reads on until the line under way has its line
 // end, looking only at the bytes each read adds (and a CR before them, whose LF may have
 // come). False when it cannot: the data ended, or the line may be over-long already, which
@@ -691,6 +675,8 @@ void read_stretch(const PlatformFile& file, Stretch& s, bool first, const LineSe
     if (n > 0) fill += static_cast<std::size_t>(n);
     return n;
   };
+  // The batch is copied into the queue, not moved: a copy holds no more memory than its
+  // bytes, where the one filled line by line holds up to twice as much.
   const auto hand = [&](const Batch& full) {
     std::unique_lock<std::mutex> held(s.lock);
     s.changed.wait(held, [&] { return s.held < kMostHeld || cancel; });
@@ -759,7 +745,8 @@ void read_stretch(const PlatformFile& file, Stretch& s, bool first, const LineSe
     if (goal) return finish(true);
     if (batch.text.size() >= kBatchBytes) {
       hand(batch);
-      batch = Batch{};
+      batch.text.clear();
+      batch.ends.clear();
     }
     if (fill - pos > kMaxTextLength) return finish(false);
     std::memmove(buffer.get(), b + pos, fill - pos);
