@@ -615,6 +615,30 @@ void hand_on_lines(const char* data, std::size_t size, const LineSearch* search,
   }
 }
 
+// What take_plain_lines took of a block.
+struct PlainLines {
+  std::size_t end = 0;       // the end of the plain whole lines taken
+  bool whole = false;        // they run to the limit: no byte asks for read_line
+  std::size_t odd_byte = 0;  // otherwise, the first byte that does
+  long line_ends = 0;        // the line ends among them
+};
+
+// Hands on the lines that `search` points at (all without a search) among the plain whole
+// lines of the buffer `b` from `pos` up to `limit`, which is a line start: those before the
+// first byte that only read_line may take.
+PlainLines take_plain_lines(const char* b, std::size_t pos, std::size_t limit,
+                            const LineSearch* search, const LineView& handle_line) {
+  const BlockLook look = look_over(b + pos, limit - pos);
+  PlainLines plain;
+  plain.whole = pos + look.plain == limit;
+  plain.odd_byte = pos + look.plain;
+  plain.end = plain.whole ? limit : start_of_line(b, pos, plain.odd_byte);
+  hand_on_lines(b + pos, plain.end - pos, search, handle_line);
+  plain.line_ends =
+      static_cast<long>(plain.whole ? look.line_ends : count_line_ends(b + pos, plain.end - pos));
+  return plain;
+}
+
 // Reading in stretches: on a machine with more than two processors, a regular file of some
 // size is cut into stretches at line starts, each read and looked over by a thread of its
 // own, which hands copies of the lines the search points at to the reading thread in
@@ -730,18 +754,15 @@ void read_stretch(const PlatformFile& file, Stretch& s, bool first, const LineSe
               (b[end] == kCarriageReturn && end + 1 < fill && b[end + 1] == kLineFeed ? 1 : 0);
       goal = true;
     }
-    const BlockLook look = look_over(b + pos, limit - pos);
-    const bool all_plain = pos + look.plain == limit;
-    const std::size_t plain_end = all_plain ? limit : start_of_line(b, pos, pos + look.plain);
+    PlainLines plain;
     try {
-      hand_on_lines(b + pos, plain_end - pos, search, copy);
+      plain = take_plain_lines(b, pos, limit, search, copy);
     } catch (const std::bad_alloc&) {
       return finish(false);  // before the lines of this block; they are read again
     }
-    s.lines +=
-        static_cast<long>(all_plain ? look.line_ends : count_line_ends(b + pos, plain_end - pos));
-    pos = plain_end;
-    if (!all_plain) return finish(false);
+    s.lines += plain.line_ends;
+    pos = plain.end;
+    if (!plain.whole) return finish(false);
     if (goal) return finish(true);
     if (batch.text.size() >= kBatchBytes) {
       hand(batch);
@@ -873,15 +894,11 @@ void scan_lines(OpenFiles& files, FileHandle handle, const LineSearch* search,
       if (!read_to_line_end(f) && !one_line()) return;
       continue;
     }
-    const BlockLook look = look_over(b + f.pos, whole - f.pos);
-    const bool all_plain = f.pos + look.plain == whole;
-    const std::size_t plain_end = all_plain ? whole : start_of_line(b, f.pos, f.pos + look.plain);
-    hand_on_lines(b + f.pos, plain_end - f.pos, search, handle_line);
-    f.lines_read += static_cast<long>(all_plain ? look.line_ends
-                                                : count_line_ends(b + f.pos, plain_end - f.pos));
-    const std::uint64_t odd_byte = offset_of(f, f.pos + look.plain);
-    f.pos = plain_end;
-    if (all_plain) continue;
+    const PlainLines plain = take_plain_lines(b, f.pos, whole, search, handle_line);
+    f.lines_read += plain.line_ends;
+    const std::uint64_t odd_byte = offset_of(f, plain.odd_byte);
+    f.pos = plain.end;
+    if (plain.whole) continue;
     // The line with the byte that is not plain, and any other that it runs into.
     while (offset_of(f, f.pos) <= odd_byte) {
       if (!one_line()) return;
